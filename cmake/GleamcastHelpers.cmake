@@ -1,0 +1,48 @@
+# gleam_library(NAME DIR [QT] [LIBS ...]): a static library from every .cpp directly in DIR.
+# Sources are globbed so that a new file needs no edit here; re-run cmake after adding one
+# (CONFIGURE_DEPENDS does it for you on the next build).
+function(gleam_library name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  gleam_enable_moc_for_qt(${name} ${ARG_LIBS})
+endfunction()
+
+# Runs moc and rcc only on targets that use Qt directly or through a gleam_*_ui library.
+function(gleam_enable_moc_for_qt target)
+  foreach(lib ${ARGN})
+    if(lib MATCHES "^Qt6::|_ui$|^gleam_app$|^gleam_player$|^gleam_platform$")
+      set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# gleam_test_suite(NAME DIR [GUI] [LIBS ...]): one GoogleTest executable NAME from every
+# .cpp in DIR, registered with CTest as one test. GUI suites run on Qt's offscreen platform.
+function(gleam_test_suite name dir)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gleam_enable_moc_for_qt(${name} ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "GLEAMCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "GLEAMCAST_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+endfunction()

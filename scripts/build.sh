@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one kind of build under build/KIND.
+#   scripts/build.sh normal     everything, RelWithDebInfo
+#   scripts/build.sh sanitize   the libraries without Qt Widgets and their tests, with
+#                               AddressSanitizer and UndefinedBehaviorSanitizer
+# Extra arguments go to `cmake --build` (for example --target gif_tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-normal}
+shift || true
+case "$kind" in
+  normal) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DGLEAMCAST_SANITIZE=ON -DGLEAMCAST_GUI=OFF -DGLEAMCAST_BENCH=OFF) ;;
+  *) echo "unknown build kind: $kind (normal or sanitize)" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "build/$kind" "$@"
