@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap.h"
+#include "imaging/file_parameters.h"
+
+namespace gleam::imaging {
+
+struct TiffOptions {
+  PixelFormat format = PixelFormat::Bgr24;  // Indexed1, Indexed8 or Bgr24
+  TiffCompression compression = TiffCompression::kNone;
+  int jpeg_quality = 90;
+};
+
+// Baseline TIFF, one strip per 8 KB or so. JPEG compression cannot hold palette indices:
+// with it an 8-bit picture is written as 24-bit colour and a 1-bit one as 8-bit grey.
+std::vector<std::uint8_t> EncodeTiff(const Bitmap& picture, const TiffOptions& options);
+void WriteTiff(const std::string& path, const Bitmap& picture, const TiffOptions& options);
+
+}  // namespace gleam::imaging
