@@ -1,11 +1,291 @@
 #include "converter/convert/conversion_run.h"
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
 #include "converter/convert/convert_error.h"
+#include "converter/convert/gif_assembly.h"
+#include "converter/convert/output_naming.h"
 #include "converter/convert/picture_count.h"
 #include "converter/convert/rounding.h"
 #include "converter/convert/run_messages.h"
+#include "converter/convert/still_output.h"
+#include "converter/effects/frame_effect.h"
+#include "imaging/resample.h"
 
 namespace gleam::convert {
+
+namespace {
+
+// Clears a flag when the scope ends, on every path.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::string FolderOf(const std::string& file_name) {
+  std::size_t slash = file_name.rfind('/');
+  return slash == std::string::npos ? std::string() : file_name.substr(0, slash + 1);
+}
+
+SureAnswer ToAnswer(const SureFlags& flags) {
+  if (flags.sure_cancelled) return SureAnswer::kCancel;
+  if (flags.sure_accepted) return flags.sure_yes_to_all ? SureAnswer::kYesAll : SureAnswer::kOk;
+  return SureAnswer::kNo;
+}
+
+std::string FailureMessage(std::int32_t failed, std::int32_t attempted, const std::string& error) {
+  std::string message = "          Error! " + std::to_string(failed) + " of " + std::to_string(attempted) +
+                        (attempted == 1 ? " picture" : " pictures") + " could not be written.";
+  if (!error.empty()) message += "\r          " + error;
+  return message;
+}
+
+}  // namespace
+
+// The state of one run from its start checks to its end.
+class ConversionRun::Pass {
+ public:
+  explicit Pass(ConversionRun& run) : run_(run) {}
+
+  RunOutcome Run() {
+    if (!CheckDestination()) return outcome_;
+    // The output's kind is fixed for the whole run: a run that switched between the animated
+    // GIF and still files half-way could give neither.
+    format_index_ = run_.dialog_.format_index();
+    if (format_index_ < kFormatAnimatedGif || format_index_ > kFormatIcon)
+      throw ConvertError("Unknown output format " + std::to_string(format_index_) + ".");
+    CountPictures();
+    run_.cancel_requested_ = false;
+    run_.surroundings_.SetProgressRange(outcome_.picture_count);
+    run_.surroundings_.SetProgress(0);
+    run_.surroundings_.ProcessEvents();
+    if (format_index_ == kFormatAnimatedGif) {
+      gif_ = std::make_unique<AnimatedGifAssembly>(run_.dialog_.gif_quality(), OutputWidth(), OutputHeight());
+    }
+    PictureLoop();
+    FinishOutput();
+    Complete();
+    return outcome_;
+  }
+
+ private:
+  int OutputWidth() const { return static_cast<int>(RoundHalfEven32(run_.main_.pic_width())); }
+  int OutputHeight() const { return static_cast<int>(RoundHalfEven32(run_.main_.pic_height())); }
+
+  void Message(std::string_view text) {
+    run_.surroundings_.ShowSureDialog(SureMode::Message, std::string(text), "");
+  }
+
+  bool CheckDestination() {
+    if (!run_.dialog_.to_folder()) return true;
+    std::string folder = run_.dialog_.output_dir();
+    if (folder.empty()) {
+      Message(kSelectFolderMessage);
+      return false;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return true;
+    // One level only: a missing parent is not created.
+    if (!std::filesystem::create_directory(folder, error) || error) {
+      Message(kPathDisabledMessage);
+      return false;
+    }
+    return true;
+  }
+
+  void CountPictures() {
+    RunMainSettings& main = run_.main_;
+    outcome_.picture_count = PictureCount(main.start_frame(), main.end_frame(), main.IPS());
+    main.set_picture_count(outcome_.picture_count);
+    if (main.manual_mode()) {
+      main.set_frame_limit(0);
+      run_.flash_capture_.Play();
+    }
+    if (main.frame_limit() == 0) {
+      outcome_.picture_count = RoundHalfEven32(main.IPS1());
+      main.set_picture_count(outcome_.picture_count);
+    }
+  }
+
+  OutputNaming Naming() const {
+    OutputNaming naming;
+    naming.path = run_.main_.path();
+    naming.destination = run_.dialog_.to_folder() ? Destination::kChosenFolder : Destination::kMovieFolder;
+    naming.chosen_folder = run_.dialog_.output_dir();
+    naming.format_index = format_index_;
+    naming.picture_count = outcome_.picture_count;
+    return naming;
+  }
+
+  void PictureLoop() {
+    std::int32_t i = 0;
+    RunEnd end = RunEnd::kCompleted;
+    for (; i < outcome_.picture_count; ++i) {
+      if (run_.cancel_requested_) {
+        end = RunEnd::kCancelled;
+        break;
+      }
+      ++progress_;
+      run_.surroundings_.SetProgress(progress_);
+      run_.surroundings_.ProcessEvents();
+
+      PictureReport report;
+      report.picture_number = i;
+      report.picture_count = outcome_.picture_count;
+      std::optional<RunEnd> stop;
+      bool captured = false;
+      try {
+        report.output_name = BuildOutputName(Naming(), i);
+        last_name_ = report.output_name;
+        OverwriteVerdict verdict = Confirm(report.output_name);
+        if (verdict == OverwriteVerdict::kCancelRun) {
+          end = RunEnd::kOverwriteCancelled;
+          break;
+        }
+        if (verdict == OverwriteVerdict::kSkip) {
+          ++outcome_.skipped_count;
+          report.result = PictureResult::kSkipped;
+          run_.surroundings_.PictureFinished(report);
+          continue;  // the player stays: the next picture takes this frame
+        }
+        captured = true;
+        ++attempted_;
+        Deliver(CaptureFrame(), report);
+      } catch (const std::exception& error) {
+        ++outcome_.failed_count;
+        outcome_.last_error = error.what();
+        report.result = PictureResult::kFailed;
+        report.error = error.what();
+      }
+      run_.surroundings_.PictureFinished(report);
+      // A failed picture still moves the player on, so that every later picture keeps the
+      // frame its number stands for.
+      if (captured) stop = Advance();
+      if (stop) {
+        end = *stop;
+        break;
+      }
+    }
+    outcome_.loop_position = i;
+    outcome_.end = end;
+  }
+
+  OverwriteVerdict Confirm(const std::string& output_name) {
+    return ConfirmOverwrite(output_name, format_index_, sure_yes_to_all_, [this](const OverwriteQuestion& question) {
+      SureFlags flags = run_.surroundings_.ShowSureDialog(SureMode::Overwrite, question.message, question.hint);
+      run_.surroundings_.ProcessEvents();
+      return ToAnswer(flags);
+    });
+  }
+
+  imaging::Bitmap CaptureFrame() {
+    RunMainSettings& main = run_.main_;
+    int width = OutputWidth();
+    int height = OutputHeight();
+    imaging::Bitmap capture_bitmap(width, height);
+    run_.flash_capture_.PaintTo(capture_bitmap);
+    imaging::Bitmap frame = std::move(capture_bitmap);
+    if (main.movie_width() != main.pic_width() || main.movie_height() != main.pic_height()) {
+      imaging::ResampleFilter filter = imaging::FilterForInterpolationIndex(main.interpolation_index());
+      frame = imaging::Resample(frame, width, height, filter);
+    }
+    effects::ApplyFrameEffect(main.effect_name(), frame);
+    run_.surroundings_.ProcessEvents();
+    return frame;
+  }
+
+  void Deliver(imaging::Bitmap frame, PictureReport& report) {
+    if (gif_) {
+      gif_->AddPicture(frame, run_.dialog_);
+      report.result = PictureResult::kAddedToGif;
+      return;
+    }
+    WriteStillPicture(report.output_name, format_index_, run_.dialog_.still_settings(), frame,
+                      ProgramFileParameters());
+    outcome_.written_files.push_back(report.output_name);
+    report.result = PictureResult::kWritten;
+  }
+
+  // Steps to the next picture's frame; a value when the loop must end.
+  std::optional<RunEnd> Advance() {
+    try {
+      CapturePlayer& player = run_.flash_capture_;
+      if (run_.main_.frame_limit() > 0 && player.CurrentFrame() >= player.TotalFrames() - 1) return RunEnd::kMovieEnded;
+      if (run_.main_.frame_limit() == 0) {
+        run_.surroundings_.Wait(60);
+        run_.surroundings_.ProcessEvents();
+      } else {
+        std::int64_t next = static_cast<std::int64_t>(player.CurrentFrame()) + RoundHalfEven(run_.main_.IPS());
+        player.GotoFrame(static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
+      }
+    } catch (const std::exception& error) {
+      ++outcome_.failed_count;
+      outcome_.last_error = error.what();
+    }
+    if (run_.cancel_requested_) return RunEnd::kCancelled;
+    return std::nullopt;
+  }
+
+  void FinishOutput() {
+    run_.surroundings_.SetBusyCursor(true);
+    struct CursorGuard {
+      RunSurroundings& surroundings;
+      ~CursorGuard() { surroundings.SetBusyCursor(false); }
+    } cursor{run_.surroundings_};
+    if (!gif_) return;
+    std::unique_ptr<AnimatedGifAssembly> gif = std::move(gif_);
+    try {
+      bool written = gif->Finish(last_name_, run_.dialog_, [this] {
+        run_.surroundings_.Wait(10);
+        run_.surroundings_.ProcessEvents();
+      });
+      if (written) outcome_.written_files.push_back(last_name_);
+    } catch (const std::exception& error) {
+      throw ConvertError("The animated GIF \"" + last_name_ + "\" could not be written: " + error.what());
+    }
+  }
+
+  void Complete() {
+    if (format_index_ == kFormatAnimatedGif && outcome_.end == RunEnd::kOverwriteCancelled) return;
+    if (outcome_.failed_count > 0) {
+      run_.surroundings_.ProcessEvents();
+      Message(FailureMessage(outcome_.failed_count, std::max(attempted_, outcome_.failed_count), outcome_.last_error));
+      // Nothing was made: there is no finished generation to announce.
+      if (outcome_.written_files.empty()) {
+        run_.surroundings_.ProcessEvents();
+        return;
+      }
+    }
+    if (outcome_.skipped_count != outcome_.loop_position) {
+      run_.surroundings_.ProcessEvents();
+      outcome_.completion_asked = true;
+      SureFlags answer = run_.surroundings_.ShowSureDialog(SureMode::Question, std::string(kCompletionQuestion), "");
+      if (answer.sure_accepted) {
+        run_.surroundings_.OpenFolder(FolderOf(last_name_));
+        outcome_.folder_opened = true;
+      }
+    }
+    run_.surroundings_.ProcessEvents();
+  }
+
+  ConversionRun& run_;
+  RunOutcome outcome_;
+  int format_index_ = 0;
+  bool sure_yes_to_all_ = false;
+  std::int32_t progress_ = 0;
+  std::int32_t attempted_ = 0;  // pictures that got as far as the capture
+  std::string last_name_;
+  std::unique_ptr<AnimatedGifAssembly> gif_;
+};
 
 ConversionRun::ConversionRun(RunMainSettings& main, RunDialogChoices& dialog, RunSurroundings& surroundings,
                              CapturePlayer& flash_capture)
@@ -22,6 +302,11 @@ bool ConversionRun::SizeGuardRefuses() {
   return true;
 }
 
-RunOutcome ConversionRun::RunConversion() { throw ConvertError("not implemented yet"); }
+RunOutcome ConversionRun::RunConversion() {
+  if (run_in_progress_) return RunOutcome{};
+  FlagGuard in_progress(run_in_progress_);
+  Pass pass(*this);
+  return pass.Run();
+}
 
 }  // namespace gleam::convert

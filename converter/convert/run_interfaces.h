@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/convert/still_settings.h"
 #include "imaging/bitmap.h"
 
 namespace gleam::convert {
@@ -54,22 +55,24 @@ class RunMainSettings {
   virtual void set_picture_count(std::int32_t picture_count) = 0;
 };
 
-// The choices of the still formats' setup panes (JPEG quality, BMP/Targa/TIFF depth, icon
-// size...). Defined with the still-picture output.
-class StillSettings;
+// The GIF pane's frame choices, read for every frame added to an animated GIF.
+class GifFrameChoices {
+ public:
+  virtual ~GifFrameChoices() = default;
+  virtual std::string ani_delay_text() const = 0;  // seconds, as typed
+  virtual void set_ani_delay_text(const std::string& text) = 0;
+  virtual bool cycle() const = 0;  // Cycle_check
+};
 
 // The conversion dialog's choices a run reads.
-class RunDialogChoices {
+class RunDialogChoices : public GifFrameChoices {
  public:
-  virtual ~RunDialogChoices() = default;
-  virtual int format_index() const = 0;          // 0..8, see kFormat*
-  virtual bool to_folder() const = 0;            // "To Folder " (RadioButton2) checked
-  virtual std::string output_dir() const = 0;    // Edit1
+  virtual int format_index() const = 0;        // 0..8, see kFormat*
+  virtual bool to_folder() const = 0;          // "To Folder " (RadioButton2) checked
+  virtual std::string output_dir() const = 0;  // Edit1
   virtual GifQuality gif_quality() const = 0;
-  virtual std::string ani_delay_text() const = 0;
-  virtual void set_ani_delay_text(const std::string& text) = 0;
-  virtual bool cycle() const = 0;                // Cycle_check
-  virtual const StillSettings& still_settings() const = 0;
+  // The choices of the still formats' setup panes.
+  virtual StillSettings still_settings() const = 0;
 };
 
 // Layouts of the message dialog: 0 question (Ok, Cancel), 1 message (Ok), 2 overwrite

@@ -1,0 +1,119 @@
+#include "converter/convert/gif_assembly.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "converter/convert/convert_error.h"
+#include "converter/convert/delay.h"
+#include "converter/gif/gif_image.h"
+#include "imaging/colour_reduction.h"
+
+namespace gleam::convert {
+
+namespace {
+
+constexpr gif::TFrameOptimizations kAllOptimizations =
+    gif::foCrop | gif::foMerge | gif::foCleanup | gif::foColorMaps | gif::foReduceColors;
+
+// Copies `picture` into a 24-bit frame of exactly width x height, cropping or leaving black
+// what does not overlap, as drawing it at (0, 0) would.
+void CopyRows(const imaging::Bitmap& picture, int width, int height, std::uint8_t* target) {
+  imaging::Bitmap source = picture.format() == imaging::PixelFormat::Bgr24 ? imaging::Bitmap() : ToBgr24(picture);
+  const imaging::Bitmap& bgr = picture.format() == imaging::PixelFormat::Bgr24 ? picture : source;
+  std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  std::size_t copy_bytes = static_cast<std::size_t>(std::min(width, bgr.width())) * 3;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = target + row_bytes * y;
+    std::memset(row, 0, row_bytes);
+    if (y < bgr.height()) std::memcpy(row, bgr.row(y), copy_bytes);
+  }
+}
+
+}  // namespace
+
+AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height)
+    : quality_(quality),
+      frame_width_(frame_width),
+      frame_height_(frame_height),
+      document_(std::make_unique<gif::TGIFImage>()) {
+  switch (quality) {
+    case GifQuality::General:
+      document_->Encoding = gif::encLZW;
+      gif::DefaultPaletteBits = 8;
+      break;
+    case GifQuality::Good:
+      document_->PaletteMethod = gif::palWebCube;
+      document_->DiffusionMode = gif::dfFloydSteinberg;
+      break;
+    case GifQuality::Best:
+      document_->PaletteMethod = gif::palOctree;
+      if (frame_width < 1 || frame_height < 1) throw ConvertError("The output size must be at least 1 x 1 pixels.");
+      break;
+  }
+}
+
+AnimatedGifAssembly::~AnimatedGifAssembly() = default;
+
+int AnimatedGifAssembly::picture_count() const {
+  return quality_ == GifQuality::Best ? strip_pictures_ : document_->Frames().Count();
+}
+
+void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices) {
+  if (quality_ != GifQuality::Best) {
+    AddFrame(picture, choices);
+    return;
+  }
+  std::size_t frame_bytes = static_cast<std::size_t>(frame_width_) * 3 * frame_height_;
+  strip_.resize(strip_.size() + frame_bytes);
+  CopyRows(picture, frame_width_, frame_height_, strip_.data() + strip_.size() - frame_bytes);
+  ++strip_pictures_;
+}
+
+void AnimatedGifAssembly::AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices) {
+  int index = document_->AddFrame(frame);
+  gif::TGIFSubImage& added = document_->Frames()[index];
+  if (index == 0 && choices.cycle()) {
+    auto& loop = added.FrameExtensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(added));
+    loop.SetLoopCount(0);
+  }
+  double seconds = ParseDelaySeconds(choices.ani_delay_text());
+  auto& control = added.FrameExtensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(added));
+  control.SetDelayHundredths(DelayHundredths(seconds));
+  choices.set_ani_delay_text(FormatDelaySeconds(seconds));
+}
+
+bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& choices,
+                                 const std::function<void()>& between_frames) {
+  if (quality_ == GifQuality::Best && strip_pictures_ > 0) {
+    // One palette of at most 256 colours over the whole strip, so every frame shares it.
+    imaging::Bitmap strip(frame_width_, frame_height_ * strip_pictures_);
+    std::memcpy(strip.data(), strip_.data(), strip_.size());
+    std::vector<std::uint8_t>().swap(strip_);
+    imaging::Bitmap reduced = imaging::ReduceColours(strip, imaging::PixelFormat::Indexed8);
+    strip = imaging::Bitmap();
+    imaging::Bitmap frame(frame_width_, frame_height_);
+    for (int k = 0; k < strip_pictures_; ++k) {
+      for (int y = 0; y < frame_height_; ++y) {
+        const std::uint8_t* indices = reduced.row(k * frame_height_ + y);
+        std::uint8_t* row = frame.row(y);
+        for (int x = 0; x < frame_width_; ++x) {
+          std::uint8_t index = indices[x];
+          imaging::Rgb colour = index < reduced.palette().size() ? reduced.palette()[index] : imaging::Rgb{};
+          row[3 * x] = colour.b;
+          row[3 * x + 1] = colour.g;
+          row[3 * x + 2] = colour.r;
+        }
+      }
+      if (between_frames) between_frames();
+      AddFrame(frame, choices);
+    }
+    strip_pictures_ = 0;
+  }
+  document_->OptimizeFrames(kAllOptimizations, gif::palNone, gif::dfNone, 8);
+  if (quality_ != GifQuality::Best) document_->ShareColorMap();
+  if (document_->Frames().Count() < 1) return false;
+  document_->SaveToFile(file_name);
+  return true;
+}
+
+}  // namespace gleam::convert

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/convert/run_interfaces.h"
+#include "imaging/bitmap.h"
+
+namespace gleam::gif {
+class TGIFImage;
+}
+
+namespace gleam::convert {
+
+// The animated GIF of one run: a TGIFImage set up for the chosen quality, one frame per
+// picture with its loop and control extensions, and at the end the optimizer, the shared
+// colour table and the file. With "Best" the pictures are first gathered on a strip that is
+// brought to one palette of at most 256 colours over all frames before they become frames.
+class AnimatedGifAssembly {
+ public:
+  // Creates the document with the quality's settings; "General" then sets the encoder's
+  // process-wide DefaultPaletteBits to 8 (documents created later see it).
+  AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height);
+  ~AnimatedGifAssembly();
+  AnimatedGifAssembly(const AnimatedGifAssembly&) = delete;
+  AnimatedGifAssembly& operator=(const AnimatedGifAssembly&) = delete;
+
+  GifQuality quality() const { return quality_; }
+
+  // One finished picture of the run. "Best" stacks it on the strip; the other qualities add
+  // it to the document at once, reading the delay and cycle choices now.
+  void AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices);
+
+  // Frames in the document (for "Best", the pictures on the strip).
+  int picture_count() const;
+
+  // The end of the run: for "Best" the strip's frames join the document (`between_frames`
+  // runs after each one); then OptimizeFrames with every step and, except for "Best",
+  // ShareColorMap. When the document holds a frame it is saved as `file_name` (never leaving
+  // a partial file) and true is returned. Errors of the encoder pass to the caller.
+  bool Finish(const std::string& file_name, GifFrameChoices& choices,
+              const std::function<void()>& between_frames = {});
+
+ private:
+  void AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices);
+
+  GifQuality quality_;
+  int frame_width_;
+  int frame_height_;
+  std::unique_ptr<gif::TGIFImage> document_;
+  std::vector<std::uint8_t> strip_;  // "Best": 24-bit rows of every picture, top to bottom
+  int strip_pictures_ = 0;
+};
+
+}  // namespace gleam::convert
