@@ -7,7 +7,7 @@
 #include "converter/gif/color_lookup.h"
 #include "converter/gif/dither_engine.h"
 #include "converter/gif/fixed_palettes.h"
-#include "converter/gif/gif_error.h"
+#include "converter/gif/gif_exception.h"
 #include "converter/gif/octree_quantizer.h"
 
 namespace gleam::gif {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/gif/fixed_palettes.h"
-#include "converter/gif/gif_error.h"
+#include "converter/gif/gif_exception.h"
 #include "tests/gif/reduce_test_pictures.h"
 
 namespace gleam::gif {
