@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "imaging/bitmap.h"
+#include "player/render/movie_player.h"
+
+namespace gleam::movie {
+
+// The player control of the main window: a widget over gleam::player::MoviePlayer that shows
+// the current frame at the widget's own size and plays in real time on a GUI-thread timer
+// at the movie's frame rate. The operations keep the names of the Flash control's.
+class TShockwaveFlash : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TShockwaveFlash(QWidget* parent = nullptr);
+  ~TShockwaveFlash() override;
+
+  // Setting Movie loads the file; a load failure throws gleam::player::SwfError and leaves
+  // the control empty (ReadyState() 0). Setting an empty text unloads.
+  void SetMovie(const QString& path);
+  QString Movie() const;
+  int ReadyState() const;
+
+  int TotalFrames() const;
+  int CurrentFrame() const;
+  bool IsPlaying() const;
+  void Play();
+  void Stop();
+  void StopPlay();
+  void Back();
+  void Forward();
+  void GotoFrame(int frame);
+  void Zoom(int percent);
+
+  void SetScaleMode(int mode);
+  int ScaleMode() const;
+  void SetBGColor(const QString& text);
+  QString BGColor() const;
+  void SetBackgroundColor(int colour);
+  int BackgroundColor() const;
+
+  // Paints the current frame into `target` at (0, 0) at the target's size; callers pass a
+  // 24-bit bitmap of the control's size.
+  void PaintTo(imaging::Bitmap& target);
+
+  gleam::player::MoviePlayer& player() { return player_; }
+
+ signals:
+  // Emitted after the shown frame changed (a tick, a step or a seek).
+  void FrameChanged(int frame);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void OnTimer();
+  void UpdateTimer();
+  void FrameWasChanged();
+
+  gleam::player::MoviePlayer player_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  QImage frame_image_;
+};
+
+}  // namespace gleam::movie
