@@ -1,0 +1,137 @@
+// The GIF file layout: signature, Logical Screen Descriptor, global colour table, per frame
+// its extensions, image descriptor, local colour table and image data, then the trailer.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "converter/gif/byte_output.h"
+#include "converter/gif/gif_image.h"
+#include "converter/gif/lzw_encoder.h"
+
+namespace gleam::gif {
+
+namespace {
+
+constexpr std::uint8_t kImageSeparator = 0x2C;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr const char* kSavingMessage = "Saving...";
+
+// The entries as red, green, blue bytes, padded with black up to 2^(bits per pixel) entries.
+void WriteColorTable(std::ostream& stream, const TGIFColorMap& colors) {
+  std::vector<char> bytes(3u << colors.BitsPerPixel(), 0);
+  for (int index = 0; index < colors.Count(); ++index) {
+    bytes[3 * index] = static_cast<char>(colors[index].r);
+    bytes[3 * index + 1] = static_cast<char>(colors[index].g);
+    bytes[3 * index + 2] = static_cast<char>(colors[index].b);
+  }
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void CheckStream(const std::ostream& stream) {
+  if (!stream) throw GIFException(kMsgStreamWriteFailed);
+}
+
+}  // namespace
+
+void TGIFSubImage::SaveToStream(std::ostream& stream) {
+  for (const auto& extension : extensions_) extension->SaveToStream(stream);
+  if (Empty()) return;
+
+  const TGIFGlobalColorMap& global = image_->GlobalColors();
+  int bits_per_pixel;
+  int color_limit;
+  if (!local_colors_.Empty()) {
+    packed_ = static_cast<std::uint8_t>(0x80 | (local_colors_.Sorted() ? 0x20 : 0) |
+                                        ((local_colors_.BitsPerPixel() - 1) & 0x07));
+    bits_per_pixel = local_colors_.BitsPerPixel();
+    color_limit = local_colors_.Count();
+  } else {
+    packed_ &= 0x58;
+    // The global table written is sized by its own bits per pixel, so indices are limited
+    // to it (the document's width is only used when there is no global table at all).
+    bits_per_pixel = global.Empty() ? image_->BitsPerPixel() : global.BitsPerPixel();
+    color_limit = 1 << bits_per_pixel;
+  }
+
+  WriteU8(stream, kImageSeparator);
+  WriteU16(stream, left_);
+  WriteU16(stream, top_);
+  WriteU16(stream, width_);
+  WriteU16(stream, height_);
+  WriteU8(stream, packed_);
+  if (!local_colors_.Empty()) WriteColorTable(stream, local_colors_);
+
+  CreateEncoder(image_->Encoding)
+      ->Compress(stream, bits_per_pixel, width_, height_, Interlaced(), indices_.data(), color_limit);
+}
+
+void TGIFImage::SaveToStream(std::ostream& stream) {
+  const TGIFVersion version = Version();
+  if (version == gvUnknown) throw GIFException(kMsgUnsupportedVersion);
+
+  Progress(TProgressStage::psStarting, 0, kSavingMessage);
+  try {
+    WriteBytes(stream, version == gv89a ? "GIF89a" : "GIF87a");
+
+    const TGIFGlobalColorMap& global = GlobalColors();
+    const int largest_bits = BitsPerPixel();
+    const int resolution = largest_bits == 0 ? 7 : largest_bits - 1;
+    // With a global table the size field describes the table that follows; without one
+    // it carries the largest table of the document.
+    const int size_bits = global.Empty() ? largest_bits : global.BitsPerPixel();
+    std::uint8_t packed = static_cast<std::uint8_t>(((resolution << 4) & 0x70) | ((size_bits - 1) & 0x07));
+    if (!global.Empty()) {
+      packed |= 0x80;
+      if (global.Sorted()) packed |= 0x08;
+    }
+    header_.packed_ = packed;
+
+    WriteU16(stream, header_.Width());
+    WriteU16(stream, header_.Height());
+    WriteU8(stream, packed);
+    WriteU8(stream, header_.BackgroundColorIndex());
+    WriteU8(stream, header_.AspectRatio());
+    if (!global.Empty()) WriteColorTable(stream, global);
+    CheckStream(stream);
+
+    const int count = frames_.Count();
+    for (int index = 0; index < count; ++index) {
+      frames_[index].SaveToStream(stream);
+      CheckStream(stream);
+      Progress(TProgressStage::psRunning, (index + 1) * 100 / count, kSavingMessage);
+    }
+    WriteU8(stream, kTrailer);
+    stream.flush();
+    CheckStream(stream);
+  } catch (...) {
+    Progress(TProgressStage::psEnding, 0, kSavingMessage);
+    throw;
+  }
+  Progress(TProgressStage::psEnding, 100, kSavingMessage);
+}
+
+void TGIFImage::SaveToFile(const std::filesystem::path& file_name) {
+  std::filesystem::path partial = file_name;
+  partial += ".partial";
+  try {
+    {
+      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+      if (!file) throw GIFException("Cannot create file \"" + file_name.string() + "\"");
+      SaveToStream(file);
+      file.close();
+      if (!file) throw GIFException(kMsgStreamWriteFailed);
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, file_name, error);
+    if (error) throw GIFException("Cannot create file \"" + file_name.string() + "\": " + error.message());
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
+}
+
+}  // namespace gleam::gif
