@@ -13,8 +13,11 @@ struct TgaOptions {
   bool rle = false;                         // run-length encoding
 };
 
-// Truevision Targa: 1-bit black and white as image type 3/11 with 1-bit pixels, 8-bit as
-// colour-mapped type 1/9, 24-bit as true-colour type 2/10. Rows are stored top-down.
+// Truevision Targa, rows stored top-down. 8-bit: colour-mapped (type 1, RLE 9); 24-bit:
+// true colour (type 2, RLE 10); black and white: greyscale type 3 with 1-bit pixels, or with
+// RLE type 11 with 8-bit pixels of 0 and 255 (run-length packets count whole pixels, which
+// readers only handle for byte-sized pixels). A picture of other colours is brought to
+// black and white by luminance with Floyd-Steinberg diffusion.
 std::vector<std::uint8_t> EncodeTga(const Bitmap& picture, const TgaOptions& options);
 void WriteTga(const std::string& path, const Bitmap& picture, const TgaOptions& options);
 

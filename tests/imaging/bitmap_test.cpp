@@ -6,7 +6,11 @@ namespace gleam::imaging {
 namespace {
 
 TEST(Bitmap, StrideIsTightlyPackedForEveryFormat) {
-  struct Case { PixelFormat format; int width; std::size_t stride; };
+  struct Case {
+    PixelFormat format;
+    int width;
+    std::size_t stride;
+  };
   for (const Case& c : {Case{PixelFormat::Indexed1, 9, 2}, Case{PixelFormat::Indexed4, 3, 2},
                         Case{PixelFormat::Indexed8, 7, 7}, Case{PixelFormat::Bgr24, 5, 15}}) {
     EXPECT_EQ(Bitmap(c.width, 2, c.format).stride(), c.stride);
