@@ -22,11 +22,13 @@ class TShockwaveFlash : public QWidget {
   explicit TShockwaveFlash(QWidget* parent = nullptr);
   ~TShockwaveFlash() override;
 
-  // Setting Movie loads the file; a load failure throws gleam::player::SwfError and leaves
-  // the control empty (ReadyState() 0). Setting an empty text unloads.
+  // Setting Movie loads the file, as the control does: a file that is not a usable movie
+  // does not throw; it leaves the control empty with ReadyState() 0 and TotalFrames() 0,
+  // and LoadError() tells why. Setting an empty text unloads. A loaded movie plays at once.
   void SetMovie(const QString& path);
   QString Movie() const;
   int ReadyState() const;
+  QString LoadError() const { return load_error_; }
 
   int TotalFrames() const;
   int CurrentFrame() const;
@@ -68,6 +70,8 @@ class TShockwaveFlash : public QWidget {
   QTimer timer_;
   QElapsedTimer clock_;
   QImage frame_image_;
+  QString movie_path_;
+  QString load_error_;
 };
 
 }  // namespace gleam::movie

@@ -1,0 +1,128 @@
+#include "converter/movie/ui/shockwave_flash.h"
+
+#include <QPainter>
+
+namespace gleam::movie {
+
+TShockwaveFlash::TShockwaveFlash(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &TShockwaveFlash::OnTimer);
+}
+
+TShockwaveFlash::~TShockwaveFlash() = default;
+
+void TShockwaveFlash::SetMovie(const QString& path) {
+  load_error_.clear();
+  movie_path_.clear();
+  player_.Unload();
+  if (!path.isEmpty()) {
+    movie_path_ = path;
+    try {
+      player_.Load(path.toStdString());
+    } catch (const gleam::player::SwfError& error) {
+      load_error_ = QString::fromStdString(error.what());
+    }
+  }
+  UpdateTimer();
+  FrameWasChanged();
+}
+
+QString TShockwaveFlash::Movie() const { return movie_path_; }
+int TShockwaveFlash::ReadyState() const { return player_.ReadyState(); }
+int TShockwaveFlash::TotalFrames() const { return player_.TotalFrames(); }
+int TShockwaveFlash::CurrentFrame() const { return player_.CurrentFrame(); }
+bool TShockwaveFlash::IsPlaying() const { return player_.IsPlaying(); }
+
+void TShockwaveFlash::Play() {
+  player_.Play();
+  UpdateTimer();
+}
+
+void TShockwaveFlash::Stop() {
+  player_.Stop();
+  UpdateTimer();
+}
+
+void TShockwaveFlash::StopPlay() {
+  player_.StopPlay();
+  UpdateTimer();
+}
+
+void TShockwaveFlash::Back() {
+  player_.Back();
+  FrameWasChanged();
+}
+
+void TShockwaveFlash::Forward() {
+  player_.Forward();
+  FrameWasChanged();
+}
+
+void TShockwaveFlash::GotoFrame(int frame) {
+  player_.GotoFrame(frame);
+  FrameWasChanged();
+}
+
+void TShockwaveFlash::Zoom(int percent) {
+  player_.Zoom(percent);
+  update();
+}
+
+void TShockwaveFlash::SetScaleMode(int mode) {
+  player_.SetScaleMode(mode);
+  update();
+}
+int TShockwaveFlash::ScaleMode() const { return player_.ScaleMode(); }
+
+void TShockwaveFlash::SetBGColor(const QString& text) {
+  player_.SetBGColor(text.toStdString());
+  update();
+}
+QString TShockwaveFlash::BGColor() const { return QString::fromStdString(player_.BGColor()); }
+
+void TShockwaveFlash::SetBackgroundColor(int colour) {
+  player_.SetBackgroundColor(colour);
+  update();
+}
+int TShockwaveFlash::BackgroundColor() const { return player_.BackgroundColor(); }
+
+void TShockwaveFlash::PaintTo(imaging::Bitmap& target) { player_.Paint(target); }
+
+void TShockwaveFlash::paintEvent(QPaintEvent*) {
+  const QSize size = this->size();
+  if (size.isEmpty()) return;
+  if (frame_image_.size() != size) frame_image_ = QImage(size, QImage::Format_RGB32);
+  player_.PaintImage(frame_image_);
+  QPainter painter(this);
+  painter.drawImage(0, 0, frame_image_);
+}
+
+void TShockwaveFlash::OnTimer() {
+  const double elapsed = static_cast<double>(clock_.restart());
+  const int before = player_.CurrentFrame();
+  player_.AdvanceTime(elapsed);
+  // A one-frame timeline does not move, but its sprites may: repaint on every tick.
+  update();
+  if (player_.CurrentFrame() != before) emit FrameChanged(player_.CurrentFrame());
+}
+
+void TShockwaveFlash::UpdateTimer() {
+  if (player_.IsPlaying() && player_.ReadyState() == 4) {
+    timer_.setInterval(std::max(1, player_.FrameIntervalMs() / 2));
+    if (!timer_.isActive()) {
+      clock_.start();
+      timer_.start();
+    }
+  } else {
+    timer_.stop();
+  }
+}
+
+void TShockwaveFlash::FrameWasChanged() {
+  update();
+  emit FrameChanged(player_.CurrentFrame());
+}
+
+}  // namespace gleam::movie

@@ -1,0 +1,48 @@
+#include "player/movie.h"
+
+#include <algorithm>
+
+#include "player/container.h"
+#include "player/swf_reader.h"
+#include "player/tag_reader.h"
+
+namespace gleam::player {
+
+std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes) {
+  const MovieContainer container = OpenContainer(file_bytes);
+  auto movie = std::make_unique<Movie>();
+  MovieHeader& header = movie->header_;
+  header.compression = container.compression;
+  header.version = container.version;
+  header.file_length = container.file_length;
+
+  SwfReader reader(container.body.data(), container.body.size(), 8);
+  try {
+    header.frame_rect = reader.Rect();
+    header.frame_rate = reader.U16() / 256.0;
+    header.frame_count = reader.U16();
+  } catch (const SwfError&) {
+    throw SwfError("The movie header is cut short");
+  }
+  const TwipsRect& r = header.frame_rect;
+  const std::int64_t width = std::int64_t{r.xmax} - r.xmin, height = std::int64_t{r.ymax} - r.ymin;
+  if (width < 20 || height < 20) throw SwfError("The movie's stage is empty");
+  if (width > kMaxStageSide || height > kMaxStageSide) throw SwfError("The movie's stage is too large");
+
+  TagContext context{*movie, movie->root_, {}, false};
+  ReadTags(context, reader);
+  if (!context.pending.commands.empty() || !context.pending.labels.empty())
+    movie->root_.frames.push_back(std::move(context.pending));
+  movie->root_.frames.resize(std::max<std::size_t>(header.frame_count, 1));
+  return movie;
+}
+
+int Movie::width_pixels() const { return (header_.frame_rect.xmax - header_.frame_rect.xmin) / 20; }
+int Movie::height_pixels() const { return (header_.frame_rect.ymax - header_.frame_rect.ymin) / 20; }
+
+void Movie::Define(std::uint16_t id, Character character) {
+  // A second definition of an id is ignored, as players do.
+  characters_.try_emplace(id, std::make_shared<const Character>(std::move(character)));
+}
+
+}  // namespace gleam::player

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+
+#include "player/geometry.h"
+#include "player/movie.h"
+
+namespace gleam::player {
+
+// Decoded bitmap characters as premultiplied QImages, decoded on first use; and copies with
+// a colour transform applied, kept while they are reused.
+class BitmapImages {
+ public:
+  explicit BitmapImages(const Movie& movie) : movie_(movie) {}
+
+  // A null image when the id names no bitmap or its data cannot be decoded.
+  const QImage& Get(std::uint16_t id);
+  const QImage& GetTransformed(std::uint16_t id, const ColorTransform& cxform);
+
+ private:
+  const Movie& movie_;
+  std::unordered_map<std::uint16_t, QImage> decoded_;
+  std::map<std::pair<std::uint16_t, std::vector<float>>, QImage> transformed_;
+};
+
+QImage DecodeBitmap(const BitmapCharacter& bitmap);
+QImage ApplyColorTransform(const QImage& image, const ColorTransform& cxform);
+
+}  // namespace gleam::player

@@ -1,0 +1,223 @@
+#include "player/render/movie_player.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "player/movie.h"
+#include "player/render/renderer.h"
+#include "player/stage.h"
+
+namespace gleam::player {
+namespace {
+
+constexpr double kDefaultFrameRate = 12.0;
+constexpr double kMaxFrameRate = 120.0;
+constexpr int kMaxCatchUpTicks = 4;
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw SwfError("Cannot open the movie file " + path);
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0) throw SwfError("Cannot read the movie file " + path);
+  if (static_cast<std::uint64_t>(size) > kMaxMovieBytes) throw SwfError("The movie file is too large");
+  file.seekg(0, std::ios::beg);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  file.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (!file) throw SwfError("Cannot read the movie file " + path);
+  return bytes;
+}
+
+int ParseHexColour(const std::string& text) {
+  std::string digits = text;
+  if (!digits.empty() && digits[0] == '#') digits.erase(0, 1);
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+  if (digits.empty() || digits.size() > 6) return -1;
+  int value = 0;
+  for (char c : digits) {
+    const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
+                                                             : -1;
+    if (v < 0) return -1;
+    value = value * 16 + v;
+  }
+  return value;
+}
+
+}  // namespace
+
+MoviePlayer::MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() = default;
+
+void MoviePlayer::Load(const std::string& path) {
+  Unload();
+  LoadFromMemory(ReadFile(path), path);
+}
+
+void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& name) {
+  Unload();
+  std::unique_ptr<class Movie> movie = Movie::Parse(bytes);
+  auto stage = std::make_unique<Stage>(*movie);
+  auto renderer = std::make_unique<Renderer>(*movie);
+  movie_ = std::move(movie);
+  stage_ = std::move(stage);
+  renderer_ = std::move(renderer);
+  path_ = name;
+  playing_ = true;  // the control starts playing a movie as soon as it is loaded
+  pending_ms_ = 0.0;
+  zoom_ = 1.0;
+  bgcolor_override_ = -1;
+}
+
+void MoviePlayer::Unload() {
+  renderer_.reset();
+  stage_.reset();
+  movie_.reset();
+  path_.clear();
+  playing_ = false;
+  pending_ms_ = 0.0;
+}
+
+int MoviePlayer::ReadyState() const { return movie_ ? 4 : 0; }
+int MoviePlayer::TotalFrames() const { return stage_ ? stage_->total_frames() : 0; }
+int MoviePlayer::CurrentFrame() const { return stage_ ? stage_->current_frame() : 0; }
+
+void MoviePlayer::Play() {
+  if (stage_) playing_ = true;
+}
+void MoviePlayer::Stop() { playing_ = false; }
+void MoviePlayer::StopPlay() { playing_ = false; }
+
+void MoviePlayer::Back() {
+  if (stage_) stage_->GotoFrame(std::max(0, stage_->current_frame() - 1));
+}
+
+void MoviePlayer::Forward() {
+  if (stage_) stage_->GotoFrame(std::min(stage_->total_frames() - 1, stage_->current_frame() + 1));
+}
+
+void MoviePlayer::GotoFrame(int frame) {
+  if (stage_) stage_->GotoFrame(frame);
+}
+
+void MoviePlayer::Tick() {
+  if (stage_ && playing_) stage_->Advance();
+}
+
+void MoviePlayer::AdvanceTime(double milliseconds) {
+  if (!stage_ || !playing_ || !(milliseconds > 0)) return;
+  const double interval = 1000.0 / FrameRate();
+  pending_ms_ += milliseconds;
+  int ticks = 0;
+  while (pending_ms_ >= interval && ticks < kMaxCatchUpTicks) {
+    stage_->Advance();
+    pending_ms_ -= interval;
+    ++ticks;
+  }
+  if (pending_ms_ >= interval) pending_ms_ = 0.0;  // too far behind: drop frames, do not spiral
+}
+
+void MoviePlayer::Zoom(int percent) {
+  if (percent <= 0)
+    zoom_ = 1.0;
+  else
+    zoom_ = std::clamp(zoom_ * percent / 100.0, 1.0 / 64.0, 1.0);
+}
+
+void MoviePlayer::SetScaleMode(int mode) {
+  scale_mode_ = (mode >= 0 && mode <= 3) ? static_cast<ScaleModeKind>(mode) : ScaleModeKind::kShowAll;
+}
+
+void MoviePlayer::SetBackgroundColor(int colour) { background_colour_ = colour < 0 ? -1 : (colour & 0xFFFFFF); }
+
+void MoviePlayer::SetBGColor(const std::string& text) { bgcolor_override_ = movie_ ? ParseHexColour(text) : -1; }
+
+std::string MoviePlayer::BGColor() const {
+  int colour = 0;
+  if (bgcolor_override_ >= 0) {
+    colour = bgcolor_override_;
+  } else if (background_colour_ >= 0) {
+    colour = background_colour_;
+  } else if (movie_) {
+    const Rgba c = movie_->background();
+    colour = (c.r << 16) | (c.g << 8) | c.b;
+  }
+  static const char* kHex = "0123456789ABCDEF";
+  std::string text(6, '0');
+  for (int i = 5; i >= 0; --i, colour >>= 4) text[static_cast<std::size_t>(i)] = kHex[colour & 15];
+  return text;
+}
+
+double MoviePlayer::FrameRate() const {
+  const double rate = movie_ ? movie_->header().frame_rate : 0.0;
+  return rate > 0.0 ? std::min(rate, kMaxFrameRate) : kDefaultFrameRate;
+}
+
+int MoviePlayer::FrameIntervalMs() const { return std::max(1, static_cast<int>(std::lround(1000.0 / FrameRate()))); }
+int MoviePlayer::FrameWidth() const { return movie_ ? movie_->width_pixels() : 0; }
+int MoviePlayer::FrameHeight() const { return movie_ ? movie_->height_pixels() : 0; }
+int MoviePlayer::SwfVersion() const { return movie_ ? movie_->header().version : 0; }
+
+void MoviePlayer::PaintImage(QImage& target) {
+  if (target.isNull()) return;
+  if (!movie_) {
+    target.fill(Qt::black);
+    return;
+  }
+  const int colour = ParseHexColour(BGColor());
+  const QColor background((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+
+  // The visible part of the stage (the whole stage, or less when zoomed in).
+  const TwipsRect& r = movie_->header().frame_rect;
+  const double stage_w = static_cast<double>(r.xmax) - r.xmin, stage_h = static_cast<double>(r.ymax) - r.ymin;
+  const double view_w = stage_w * zoom_, view_h = stage_h * zoom_;
+  const double view_x = r.xmin + (stage_w - view_w) / 2, view_y = r.ymin + (stage_h - view_h) / 2;
+  const double w = target.width(), h = target.height();
+  double sx = w / view_w, sy = h / view_h;
+  switch (scale_mode_) {
+    case ScaleModeKind::kShowAll:
+      sx = sy = std::min(sx, sy);
+      break;
+    case ScaleModeKind::kNoBorder:
+      sx = sy = std::max(sx, sy);
+      break;
+    case ScaleModeKind::kExactFit:
+      break;
+    case ScaleModeKind::kNoScale:
+      sx = sy = 1.0 / 20.0 / zoom_;
+      break;
+  }
+  const double dx = (w - view_w * sx) / 2 - view_x * sx, dy = (h - view_h * sy) / 2 - view_y * sy;
+  const QTransform stage_to_device(sx, 0, 0, sy, dx, dy);
+  renderer_->Render(*stage_, target, stage_to_device, background);
+}
+
+void MoviePlayer::Paint(imaging::Bitmap& target) {
+  if (target.empty()) return;
+  if (target.format() != imaging::PixelFormat::Bgr24) target = imaging::Bitmap(target.width(), target.height());
+  QImage image(target.width(), target.height(), QImage::Format_RGB32);
+  if (image.isNull()) throw SwfError("Not enough memory for a picture of this size");
+  PaintImage(image);
+  for (int y = 0; y < target.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* out = target.row(y);
+    for (int x = 0; x < target.width(); ++x) {
+      out[3 * x] = static_cast<std::uint8_t>(qBlue(in[x]));
+      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]));
+      out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]));
+    }
+  }
+}
+
+imaging::Bitmap MoviePlayer::Render(int width, int height) {
+  imaging::Bitmap bitmap(width, height);
+  Paint(bitmap);
+  return bitmap;
+}
+
+}  // namespace gleam::player

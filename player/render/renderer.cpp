@@ -1,0 +1,125 @@
+#include "player/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/render/paint_styles.h"
+#include "player/render/qt_convert.h"
+
+namespace gleam::player {
+namespace {
+
+double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
+
+struct ActiveMask {
+  std::uint16_t until_depth;
+  QPainterPath area;  // device pixels
+};
+
+// Applies the intersection of the active masks as the painter's clip.
+void ApplyMasks(QPainter& painter, const std::vector<ActiveMask>& masks, int& saved) {
+  while (saved > 0) {
+    painter.restore();
+    --saved;
+  }
+  for (const ActiveMask& mask : masks) {
+    painter.save();
+    ++saved;
+    painter.setTransform(QTransform());
+    painter.setClipPath(mask.area, Qt::IntersectClip);
+  }
+}
+
+}  // namespace
+
+const ShapeGeometry& Renderer::Geometry(std::uint16_t id, const Shape& shape) {
+  auto it = geometry_.find(id);
+  if (it == geometry_.end()) it = geometry_.emplace(id, BuildShapeGeometry(shape)).first;
+  return it->second;
+}
+
+void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background) {
+  target.fill(background);
+  QPainter painter(&target);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  stage_scale_ = DeviceScale(stage_to_device);
+  DrawInstance(painter, stage.root(), stage_to_device, ColorTransform{}, 0);
+}
+
+void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
+                            const ColorTransform& cxform, int nesting) {
+  if (nesting >= kMaxSpriteNesting) return;
+  std::vector<ActiveMask> masks;
+  int saved = 0;
+  for (const auto& [depth, object] : instance.objects) {
+    bool changed = false;
+    while (!masks.empty()) {
+      const auto expired = std::find_if(masks.begin(), masks.end(),
+                                        [d = depth](const ActiveMask& m) { return m.until_depth < d; });
+      if (expired == masks.end()) break;
+      masks.erase(expired);
+      changed = true;
+    }
+    if (object.clip_depth > 0) {
+      ActiveMask mask{object.clip_depth, {}};
+      mask.area.setFillRule(Qt::WindingFill);
+      AddMaskArea(mask.area, object, transform, nesting);
+      masks.push_back(std::move(mask));
+      changed = true;
+    }
+    if (changed) ApplyMasks(painter, masks, saved);
+    if (object.clip_depth > 0 || !object.visible) continue;
+    DrawObject(painter, object, transform, cxform, nesting);
+  }
+  while (saved-- > 0) painter.restore();
+}
+
+void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& parent,
+                          const ColorTransform& parent_cxform, int nesting) {
+  if (!object.character) return;
+  const QTransform transform = ToQTransform(object.matrix) * parent;
+  const ColorTransform cxform = parent_cxform * object.cxform;
+  if (const auto* shape = std::get_if<Shape>(object.character)) {
+    DrawShape(painter, object.character_id, *shape, transform, cxform);
+  } else if (std::holds_alternative<SpriteCharacter>(*object.character)) {
+    if (object.sprite) DrawInstance(painter, *object.sprite, transform, cxform, nesting + 1);
+  }
+}
+
+void Renderer::DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
+                         const ColorTransform& cxform) {
+  const ShapeGeometry& geometry = Geometry(id, shape);
+  painter.setTransform(transform);
+  const double device_scale = DeviceScale(transform);
+  for (const ShapeGeometry::Layer& layer : geometry.layers) {
+    for (const auto& fill : layer.fills) {
+      if (fill.style >= shape.fill_styles.size()) continue;
+      const FillStyle& style = shape.fill_styles[fill.style];
+      auto brush = MakeBrush(style, cxform, bitmaps_);
+      if (!brush) continue;
+      if (style.kind == FillKind::kBitmap) painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed);
+      painter.fillPath(fill.path, *brush);
+    }
+    for (const auto& stroke : layer.strokes) {
+      if (stroke.style >= shape.line_styles.size()) continue;
+      auto pen = MakePen(shape.line_styles[stroke.style], cxform, bitmaps_, device_scale, stage_scale_);
+      if (!pen) continue;
+      painter.strokePath(stroke.path, *pen);
+    }
+  }
+}
+
+void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& parent, int nesting) {
+  if (!object.character || nesting >= kMaxSpriteNesting) return;
+  const QTransform transform = ToQTransform(object.matrix) * parent;
+  if (const auto* shape = std::get_if<Shape>(object.character)) {
+    area.addPath(transform.map(Geometry(object.character_id, *shape).mask));
+  } else if (object.sprite) {
+    for (const auto& [depth, child] : object.sprite->objects) {
+      if (child.clip_depth == 0) AddMaskArea(area, child, transform, nesting + 1);
+    }
+  }
+}
+
+}  // namespace gleam::player

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <unordered_map>
+#include <vector>
+
+#include "player/render/bitmap_images.h"
+#include "player/render/shape_geometry.h"
+#include "player/stage.h"
+
+namespace gleam::player {
+
+// Draws a stage's display list with QtGui's raster painter: anti-aliased shapes, gradient
+// and bitmap fills, colour transforms, clip-depth masks and nested sprites. Keeps the
+// geometry of shapes and the decoded bitmaps of one movie between frames.
+class Renderer {
+ public:
+  explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie) {}
+
+  // Fills `target` with `background` and draws the display list with `stage_to_device`
+  // mapping stage twips to target pixels.
+  void Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background);
+
+ private:
+  void DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
+                    const ColorTransform& cxform, int nesting);
+  void DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& transform,
+                  const ColorTransform& cxform, int nesting);
+  void DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
+                 const ColorTransform& cxform);
+  // The area an object covers in device pixels, for use as a mask.
+  void AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& transform, int nesting);
+  const ShapeGeometry& Geometry(std::uint16_t id, const Shape& shape);
+
+  const Movie& movie_;
+  BitmapImages bitmaps_;
+  std::unordered_map<std::uint16_t, ShapeGeometry> geometry_;
+  double stage_scale_ = 1.0;
+};
+
+}  // namespace gleam::player
