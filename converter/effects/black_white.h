@@ -5,7 +5,8 @@
 
 namespace gleam::effects {
 
-// The GIF encoder's black-and-white reduction of a 24-bit picture: a pixel is white when
+// The GIF encoder's black-and-white reduction of a 24-bit picture, through a one-frame
+// GIF document: a pixel is white when
 // 77*R + 150*G + 29*B > 32512, else black, after the error diffusion of `diffusion`
 // (dfNone: plain nearest-colour mapping). Returns a 1-bit picture with the palette
 // black, white.

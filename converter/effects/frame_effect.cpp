@@ -5,7 +5,7 @@
 #include "converter/effects/frame_access.h"
 #include "converter/effects/neighbourhood_filters.h"
 #include "converter/effects/noise_filter.h"
-#include "converter/effects/pixel_filters.h"
+#include "imaging/pixel_ops.h"
 
 namespace gleam::effects {
 namespace {
@@ -15,16 +15,17 @@ struct NamedFilter {
   void (*filter)(imaging::Bitmap&);
 };
 
-// Tested in this order; the first match runs and no other.
+// Tested in this order; the first match runs and no other. GrayScale, Invert and
+// Brighten are the imaging library's grey conversion, negative and screen blend.
 constexpr NamedFilter kFilters[] = {
     {"Black/White", BlackWhite},
-    {"GrayScale", GrayScale},
+    {"GrayScale", imaging::ConvertToGray},
     {"Emboss", Emboss},
-    {"Invert", Invert},
+    {"Invert", imaging::Negative},
     {"Blur", Blur},
     {"Sharpen", Sharpen},
     {"Noise", Noise},
-    {"Brighten", Brighten},
+    {"Brighten", imaging::ScreenBlendWithSelf},
     {"Red", KeepRed},
     {"Green", KeepGreen},
     {"Blue", KeepBlue},

@@ -7,6 +7,7 @@
 #include "converter/effects/channel_levels.h"
 #include "converter/effects/frame_effect.h"
 #include "converter/effects/random.h"
+#include "converter/gif/gif_defaults.h"
 
 namespace gleam::effects {
 namespace {
@@ -201,6 +202,31 @@ TEST(Sharpen, SaturatesBrightSpotsAndDarkensDarkOnes) {
   dark.set_pixel(1, 1, Rgb{0, 0, 0});
   ApplyFrameEffect("Sharpen", dark);
   EXPECT_EQ(dark.pixel(1, 1), (Rgb{0, 0, 0}));
+}
+
+TEST(BlackWhite, MapsEveryPixelByTheThresholdWithoutDiffusion) {
+  // Even with another process-wide diffusion default, the effect maps each pixel alone.
+  const gif::TDiffusionMode saved = gif::DefaultDiffusionMode;
+  gif::DefaultDiffusionMode = gif::dfFloydSteinberg;
+  Bitmap frame(64, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      frame.set_pixel(x, y,
+                      Rgb{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 16),
+                          static_cast<std::uint8_t>(255 - x * 4)});
+    }
+  }
+  const Bitmap source = frame;
+  ApplyFrameEffect("Black/White", frame);
+  gif::DefaultDiffusionMode = saved;
+  ASSERT_EQ(frame.format(), imaging::PixelFormat::Bgr24);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const Rgb c = source.pixel(x, y);
+      const bool white = 77 * c.r + 150 * c.g + 29 * c.b > 32512;
+      ASSERT_EQ(frame.pixel(x, y), white ? (Rgb{255, 255, 255}) : (Rgb{0, 0, 0})) << x << "," << y;
+    }
+  }
 }
 
 TEST(Random, DrawsFromTheLinearCongruentialSequence) {
