@@ -21,21 +21,26 @@ QMessageBox::Icon ToQt(MessageBoxes::Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Texts keep the original platform's carriage-return line breaks; Qt breaks lines at '\n'.
+QString ForDisplay(const QString& text) {
+  QString shown = text;
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
 void Print(const QString& caption, const QString& text) {
-  QString flat = text;
-  flat.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), flat.toUtf8().constData());
+  std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), ForDisplay(text).toUtf8().constData());
 }
 
 }  // namespace
 
 bool SystemMessageBoxes::AskYesNo(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;
 }
 
 void SystemMessageBoxes::Tell(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, parent);
+  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Ok, parent);
   box.exec();
 }
 
