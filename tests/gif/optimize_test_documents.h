@@ -1,0 +1,62 @@
+#pragma once
+
+// Documents built frame by frame from index buffers, for the optimizer's tests.
+
+#include <memory>
+#include <vector>
+
+#include "converter/gif/gif_image.h"
+
+namespace gleam::gif::testing {
+
+struct FrameSpec {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;  // rows top to bottom
+  imaging::Palette local_colors;      // empty: the frame uses the global table
+  int delay = -1;                     // hundredths; -1: no graphic control extension
+  int left = 0;
+  int top = 0;
+};
+
+inline TGIFSubImage& AppendFrame(TGIFImage& image, const FrameSpec& spec) {
+  auto frame = std::make_unique<TGIFSubImage>(image);
+  frame->SetLeft(static_cast<std::uint16_t>(spec.left));
+  frame->SetTop(static_cast<std::uint16_t>(spec.top));
+  frame->SetWidth(static_cast<std::uint16_t>(spec.width));
+  frame->SetHeight(static_cast<std::uint16_t>(spec.height));
+  if (!spec.indices.empty()) frame->Indices() = spec.indices;
+  if (!spec.local_colors.empty()) frame->LocalColors().Assign(spec.local_colors);
+  if (spec.delay >= 0) {
+    auto& control = frame->FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(*frame));
+    control.SetDelayHundredths(static_cast<std::uint16_t>(spec.delay));
+  }
+  TGIFSubImage& added = *frame;
+  image.AddFrame(std::move(frame));
+  return added;
+}
+
+inline std::vector<std::uint8_t> Filled(int width, int height, std::uint8_t index) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, index);
+}
+
+// n distinct colours (0, 0, 1), (0, 0, 2), ... wrapping into green and red.
+inline imaging::Palette DistinctColours(int n, int offset = 1) {
+  imaging::Palette palette;
+  for (int i = offset; i < n + offset; ++i) {
+    palette.push_back({static_cast<std::uint8_t>(i / 65536), static_cast<std::uint8_t>(i / 256 % 256),
+                       static_cast<std::uint8_t>(i % 256)});
+  }
+  return palette;
+}
+
+inline void MakeTransparent(TGIFSubImage& frame, int index) {
+  TGIFGraphicControlExtension* control = frame.ControlExtension();
+  if (control == nullptr) {
+    control = &frame.FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(frame));
+  }
+  control->SetTransparentColorFlag(true);
+  control->SetTransparentIndex(index);
+}
+
+}  // namespace gleam::gif::testing
