@@ -17,9 +17,10 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// The size the body may grow to: the declared length, bounded by the ceiling.
+// The size the body may grow to: the declared length, bounded by the ceiling. A declared
+// length too small to hold any header is taken as unknown (some tools leave it zero).
 std::size_t BodyLimit(std::uint32_t file_length) {
-  if (file_length < 8) return 0;
+  if (file_length <= 8) return kMaxMovieBytes;
   return std::min<std::size_t>(file_length - 8, kMaxMovieBytes);
 }
 

@@ -26,7 +26,7 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
   }
   const TwipsRect& r = header.frame_rect;
   const std::int64_t width = std::int64_t{r.xmax} - r.xmin, height = std::int64_t{r.ymax} - r.ymin;
-  if (width < 20 || height < 20) throw SwfError("The movie's stage is empty");
+  // An empty stage loads (it shows only its background); a huge one is corrupt data.
   if (width > kMaxStageSide || height > kMaxStageSide) throw SwfError("The movie's stage is too large");
 
   TagContext context{*movie, movie->root_, {}, false};
@@ -37,8 +37,12 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
   return movie;
 }
 
-int Movie::width_pixels() const { return (header_.frame_rect.xmax - header_.frame_rect.xmin) / 20; }
-int Movie::height_pixels() const { return (header_.frame_rect.ymax - header_.frame_rect.ymin) / 20; }
+int Movie::width_pixels() const {
+  return static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.xmax} - header_.frame_rect.xmin) / 20));
+}
+int Movie::height_pixels() const {
+  return static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.ymax} - header_.frame_rect.ymin) / 20));
+}
 
 void Movie::Define(std::uint16_t id, Character character) {
   // A second definition of an id is ignored, as players do.

@@ -52,7 +52,11 @@ class Movie {
 
   // Used by the tag readers while the movie is parsed.
   MovieHeader& mutable_header() { return header_; }
-  void set_background(Rgba colour) { background_ = colour; }
+  void set_background(Rgba colour) {
+    background_ = colour;
+    has_background_ = true;
+  }
+  bool has_background() const { return has_background_; }
   Timeline& mutable_root() { return root_; }
   void Define(std::uint16_t id, Character character);
   std::vector<std::uint8_t>& jpeg_tables() { return jpeg_tables_; }
@@ -60,6 +64,7 @@ class Movie {
  private:
   MovieHeader header_;
   Rgba background_{255, 255, 255, 255};
+  bool has_background_ = false;
   Timeline root_;
   std::unordered_map<std::uint16_t, std::shared_ptr<const Character>> characters_;
   std::vector<std::uint8_t> jpeg_tables_;

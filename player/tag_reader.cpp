@@ -24,8 +24,10 @@ void ShowFrame(TagContext& context, SwfReader&) { CloseFrame(context); }
 
 void FrameLabel(TagContext& context, SwfReader& reader) { context.pending.labels.push_back(reader.String()); }
 
+// The first background colour of the movie holds; later ones are ignored, as players do.
 void SetBackgroundColor(TagContext& context, SwfReader& reader) {
-  if (!context.in_sprite) context.movie.set_background(reader.Rgb());
+  if (context.in_sprite || context.movie.has_background()) return;
+  context.movie.set_background(reader.Rgb());
 }
 
 void PlaceObject1(TagContext& context, SwfReader& reader) {
@@ -43,8 +45,7 @@ void PlaceObject23(TagContext& context, SwfReader& reader, bool version3) {
   PlaceCommand place;
   place.move = flags & 0x01;
   place.depth = reader.U16();
-  const bool has_image = flags3 & 0x10;
-  if ((flags3 & 0x08) || (has_image && (flags & 0x02))) reader.String();  // class name
+  if (flags3 & 0x08) reader.String();  // class name
   if (flags & 0x02) place.character = reader.U16();
   if (flags & 0x04) place.matrix = reader.ReadMatrix();
   if (flags & 0x08) place.cxform = reader.Cxform(true);

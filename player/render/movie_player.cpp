@@ -175,6 +175,10 @@ void MoviePlayer::PaintImage(QImage& target) {
   // The visible part of the stage (the whole stage, or less when zoomed in).
   const TwipsRect& r = movie_->header().frame_rect;
   const double stage_w = static_cast<double>(r.xmax) - r.xmin, stage_h = static_cast<double>(r.ymax) - r.ymin;
+  if (stage_w < 1.0 || stage_h < 1.0) {
+    target.fill(background);  // an empty stage shows only its background
+    return;
+  }
   const double view_w = stage_w * zoom_, view_h = stage_h * zoom_;
   const double view_x = r.xmin + (stage_w - view_w) / 2, view_y = r.ymin + (stage_h - view_h) / 2;
   const double w = target.width(), h = target.height();
