@@ -15,41 +15,49 @@ constexpr double kGradientHalfSize = 16384.0;  // the gradient square spans -163
 double ToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double ToSrgb(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
 
-QColor MixLinearRgb(const QColor& a, const QColor& b, double t) {
-  auto mix = [t](int x, int y) {
+Rgba Mix(Rgba a, Rgba b, double t, InterpolationMode mode) {
+  auto lerp = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+  auto lerp_linear = [t](int x, int y) {
     const double v = ToSrgb(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
   };
-  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                static_cast<int>(std::lround(a.alpha() * (1 - t) + b.alpha() * t)));
+  if (mode == InterpolationMode::kLinearRgb) return {lerp_linear(a.r, b.r), lerp_linear(a.g, b.g), lerp_linear(a.b, b.b), lerp(a.a, b.a)};
+  return {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
 }
 
+// The gradient as 256 colours, one per ratio, the way the player's colour ramp is built:
+// before the first stop its colour, after the last stop its colour, and in between the
+// first pair of neighbouring stops (in file order) whose ratios enclose the entry. This
+// decides equal and falling ratios the way movies expect.
 QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
   QGradientStops stops;
-  double previous = -1.0;
-  for (const GradientStop& stop : fill.stops) {
-    // Positions must rise: equal or falling ratios become a hard step just after the last.
-    double position = std::max(stop.position, previous + 1e-6);
-    if (position > 1.0) position = 1.0;
-    if (!stops.isEmpty() && position <= stops.back().first) {
-      stops.back().second = ToQColor(cxform.Apply(stop.colour));
-      continue;
-    }
-    stops.append({position, ToQColor(cxform.Apply(stop.colour))});
-    previous = position;
+  const auto& in = fill.stops;
+  if (in.empty()) return stops;
+  std::vector<Rgba> colours;
+  std::vector<int> ratios;
+  for (const GradientStop& stop : in) {
+    colours.push_back(cxform.Apply(stop.colour));
+    ratios.push_back(static_cast<int>(std::lround(stop.position * 255.0)));
   }
-  if (fill.interpolation == InterpolationMode::kLinearRgb && stops.size() > 1) {
-    QGradientStops fine;
-    constexpr int kSteps = 16;
-    for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
-      for (int k = 0; k < kSteps; ++k) {
-        const double t = static_cast<double>(k) / kSteps;
-        fine.append({stops[i].first + (stops[i + 1].first - stops[i].first) * t,
-                     MixLinearRgb(stops[i].second, stops[i + 1].second, t)});
+  if (in.size() == 1) {
+    stops.append({0.0, ToQColor(colours[0])});
+    return stops;
+  }
+  stops.reserve(256);
+  for (int i = 0; i < 256; ++i) {
+    Rgba colour = i < ratios.front() ? colours.front() : colours.back();
+    if (i >= ratios.front()) {
+      for (std::size_t k = 0; k + 1 < ratios.size(); ++k) {
+        if (ratios[k] <= i && i <= ratios[k + 1]) {
+          const int span = ratios[k + 1] - ratios[k];
+          colour = span == 0 ? colours[k + 1]
+                             : Mix(colours[k], colours[k + 1], static_cast<double>(i - ratios[k]) / span,
+                                   fill.interpolation);
+          break;
+        }
       }
     }
-    fine.append(stops.back());
-    stops = fine;
+    stops.append({i / 255.0, ToQColor(colour)});
   }
   return stops;
 }
@@ -66,6 +74,10 @@ QGradient::Spread ToSpread(SpreadMode mode) {
 }
 
 }  // namespace
+
+DeviceScale DeviceScale::Of(const QTransform& t) {
+  return {std::sqrt(std::abs(t.determinant())), std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())};
+}
 
 std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps) {
   switch (fill.kind) {
@@ -102,7 +114,7 @@ std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxf
 }
 
 std::optional<QPen> MakePen(const LineStyle& line, const ColorTransform& cxform, BitmapImages& bitmaps,
-                            double device_scale, double stage_scale) {
+                            const DeviceScale& device_scale, double stage_scale) {
   QBrush brush;
   if (line.has_fill) {
     auto filled = MakeBrush(line.fill, cxform, bitmaps);
@@ -112,8 +124,16 @@ std::optional<QPen> MakePen(const LineStyle& line, const ColorTransform& cxform,
     brush = QBrush(ToQColor(cxform.Apply(line.colour)));
   }
   QPen pen(brush, line.width);
+  // No-scale flags: the width ignores the object's horizontal and/or vertical scale (the
+  // stage's own scale still applies); the pen is then a device-space (cosmetic) one.
+  double device_width = line.width * device_scale.uniform;
   const bool no_scale = line.no_hscale || line.no_vscale;
-  const double device_width = no_scale ? line.width * stage_scale : line.width * device_scale;
+  if (line.no_hscale && line.no_vscale)
+    device_width = line.width * stage_scale;
+  else if (line.no_hscale)
+    device_width = line.width * device_scale.vertical;
+  else if (line.no_vscale)
+    device_width = line.width * device_scale.horizontal;
   if (no_scale || device_width < 1.0) {
     pen.setCosmetic(true);
     pen.setWidthF(std::max(1.0, device_width));

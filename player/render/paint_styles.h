@@ -13,9 +13,17 @@ namespace gleam::player {
 // gradient without stops, a missing bitmap).
 std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps);
 
-// The pen for a line style. `device_scale` is how many device pixels one twip of the
-// shape's space spans; lines thinner than one pixel are drawn one pixel wide.
+// How many device pixels one twip of a shape's space spans: overall, along x, along y.
+struct DeviceScale {
+  double uniform = 1.0;
+  double horizontal = 1.0;
+  double vertical = 1.0;
+  static DeviceScale Of(const QTransform& t);
+};
+
+// The pen for a line style; lines thinner than one device pixel are drawn one pixel wide.
+// `stage_scale` is the device scale of the stage alone.
 std::optional<QPen> MakePen(const LineStyle& line, const ColorTransform& cxform, BitmapImages& bitmaps,
-                            double device_scale, double stage_scale);
+                            const DeviceScale& device_scale, double stage_scale);
 
 }  // namespace gleam::player

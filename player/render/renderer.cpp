@@ -9,8 +9,6 @@
 namespace gleam::player {
 namespace {
 
-double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
-
 struct ActiveMask {
   std::uint16_t until_depth;
   QPainterPath area;  // device pixels
@@ -43,7 +41,7 @@ void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stag
   QPainter painter(&target);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  stage_scale_ = DeviceScale(stage_to_device);
+  stage_scale_ = DeviceScale::Of(stage_to_device).uniform;
   DrawInstance(painter, stage.root(), stage_to_device, ColorTransform{}, 0);
 }
 
@@ -91,7 +89,7 @@ void Renderer::DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape
                          const ColorTransform& cxform) {
   const ShapeGeometry& geometry = Geometry(id, shape);
   painter.setTransform(transform);
-  const double device_scale = DeviceScale(transform);
+  const DeviceScale device_scale = DeviceScale::Of(transform);
   for (const ShapeGeometry::Layer& layer : geometry.layers) {
     for (const auto& fill : layer.fills) {
       if (fill.style >= shape.fill_styles.size()) continue;
