@@ -1,0 +1,144 @@
+#include "cli/choice_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_error.h"
+#include "converter/effects/frame_effect.h"
+
+namespace gleam::cli {
+
+namespace {
+
+// Lower case, letters and digits only: "Black/White" and "black-white" read alike.
+std::string Folded(const std::string& word) {
+  std::string folded;
+  for (char c : word)
+    if (std::isalnum(static_cast<unsigned char>(c))) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+template <typename Value>
+Value Lookup(const std::string& option, const std::string& word,
+             const std::vector<std::pair<std::vector<const char*>, Value>>& table) {
+  std::string folded = Folded(word);
+  std::string accepted;
+  for (const auto& [names, value] : table) {
+    for (const char* name : names)
+      if (Folded(name) == folded && !folded.empty()) return value;
+    accepted += (accepted.empty() ? "" : ", ") + std::string(names.front());
+  }
+  throw UsageError("option --" + option + " does not know \"" + word + "\" (choose " + accepted + ")");
+}
+
+}  // namespace
+
+int ParseFormat(const std::string& word) {
+  return Lookup<int>("format", word,
+                     {{{"gif", "animated-gif", "animation"}, convert::kFormatAnimatedGif},
+                      {{"still-gif"}, convert::kFormatStillGif},
+                      {{"jpeg", "jpg"}, convert::kFormatJpeg},
+                      {{"bmp"}, convert::kFormatBmp},
+                      {{"tga", "targa"}, convert::kFormatTarga},
+                      {{"tiff", "tif"}, convert::kFormatTiff},
+                      {{"pcx"}, convert::kFormatPcx},
+                      {{"png"}, convert::kFormatPng},
+                      {{"ico", "icon"}, convert::kFormatIcon}});
+}
+
+convert::GifQuality ParseQuality(const std::string& word) {
+  return Lookup<convert::GifQuality>("quality", word,
+                                     {{{"general"}, convert::GifQuality::General},
+                                      {{"good"}, convert::GifQuality::Good},
+                                      {{"best"}, convert::GifQuality::Best}});
+}
+
+int ParseInterpolation(const std::string& word) {
+  return Lookup<int>("interpolation", word,
+                     {{{"smooth", "bspline"}, convert::kInterpolationSmooth},
+                      {{"sharpen", "lanczos3"}, convert::kInterpolationSharpen},
+                      {{"sawtooth", "none"}, convert::kInterpolationSawtooth}});
+}
+
+std::string ParseEffect(const std::string& word) {
+  std::vector<std::pair<std::vector<const char*>, std::string>> table;
+  std::vector<std::string> names(effects::kEffectNames.begin(), effects::kEffectNames.end());
+  for (const std::string& name : names) table.push_back({{name.c_str()}, name});
+  table.push_back({{"greyscale", "grey", "gray"}, "GrayScale"});
+  table.push_back({{"bw"}, "Black/White"});
+  return Lookup<std::string>("effect", word, table);
+}
+
+convert::BmpColours ParseBmpColours(const std::string& word) {
+  return Lookup<convert::BmpColours>("bmp-colours", word,
+                                     {{{"bw", "black-white"}, convert::BmpColours::kBlackWhite},
+                                      {{"bw-dither", "black-white-dithering"}, convert::BmpColours::kBlackWhiteDithering},
+                                      {{"16"}, convert::BmpColours::kColours16},
+                                      {{"256"}, convert::BmpColours::kColours256},
+                                      {{"24", "true"}, convert::BmpColours::kTrueColour}});
+}
+
+convert::DepthChoice ParseDepth(const std::string& option, const std::string& word) {
+  return Lookup<convert::DepthChoice>(option, word,
+                                      {{{"mono", "monochrome"}, convert::DepthChoice::kMonochrome},
+                                       {{"256"}, convert::DepthChoice::kColours256},
+                                       {{"24", "true"}, convert::DepthChoice::kTrueColour}});
+}
+
+convert::TiffCompressionChoice ParseTiffCompression(const std::string& word) {
+  return Lookup<convert::TiffCompressionChoice>("tiff-compression", word,
+                                                {{{"none", "uncompressed"}, convert::TiffCompressionChoice::kUncompressed},
+                                                 {{"lzw"}, convert::TiffCompressionChoice::kLzw},
+                                                 {{"jpeg"}, convert::TiffCompressionChoice::kJpeg},
+                                                 {{"zip", "deflate"}, convert::TiffCompressionChoice::kZip}});
+}
+
+convert::IconSizeChoice ParseIconSize(const std::string& word) {
+  return Lookup<convert::IconSizeChoice>("ico-size", word,
+                                         {{{"16"}, convert::IconSizeChoice::kSize16},
+                                          {{"32"}, convert::IconSizeChoice::kSize32},
+                                          {{"64"}, convert::IconSizeChoice::kSize64}});
+}
+
+convert::IconColours ParseIconColours(const std::string& word) {
+  return Lookup<convert::IconColours>("ico-colours", word,
+                                      {{{"16"}, convert::IconColours::kColours16},
+                                       {{"256"}, convert::IconColours::kColours256},
+                                       {{"true", "16m", "24", "32"}, convert::IconColours::kTrueColour}});
+}
+
+imaging::Rgb ParseColour(const std::string& option, const std::string& word) {
+  std::string hex = !word.empty() && word[0] == '#' ? word.substr(1) : word;
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+  if (hex.size() != 6 || error != std::errc() || end != hex.data() + hex.size()) {
+    throw UsageError("option --" + option + " needs a colour as RRGGBB, not \"" + word + "\"");
+  }
+  return {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value)};
+}
+
+PictureSize ParseSize(const std::string& word) {
+  std::size_t x = word.find_first_of("xX");
+  auto number = [&](std::string_view text, int& out) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size() && out >= 0 && out <= 10000;
+  };
+  PictureSize size;
+  if (x == std::string::npos || !number(std::string_view(word).substr(0, x), size.width) ||
+      !number(std::string_view(word).substr(x + 1), size.height)) {
+    throw UsageError("option --size needs WIDTHxHEIGHT with each side from 0 to 10000, not \"" + word + "\"");
+  }
+  return size;
+}
+
+const char* FormatName(int format_index) {
+  static const char* const kNames[] = {"animated GIF", "still GIF", "JPEG", "BMP", "Targa",
+                                       "TIFF",         "PCX",       "PNG",  "icon"};
+  return format_index >= 0 && format_index <= 8 ? kNames[format_index] : "unknown";
+}
+
+}  // namespace gleam::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gleam::cli {
+
+// The subcommands. Each takes the words after its name and returns the exit status; wrong
+// usage throws UsageError, other failures CliError.
+int InfoCommand(const std::vector<std::string>& words);
+int RenderCommand(const std::vector<std::string>& words);
+int ConvertCommand(const std::vector<std::string>& words);
+int EncodeCommand(const std::vector<std::string>& words);
+
+}  // namespace gleam::cli

@@ -1,0 +1,170 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "cli/arguments.h"
+#include "cli/choice_names.h"
+#include "cli/cli_choices.h"
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/progress_meter.h"
+#include "converter/convert/gif_assembly.h"
+#include "imaging/image_file.h"
+
+namespace gleam::cli {
+
+namespace {
+
+constexpr const char* kEncodeHelp =
+    "Usage: gleamcast-cli encode PICTURES... -o OUT.gif [options]\n"
+    "\n"
+    "Makes an animated GIF of a sequence of pictures (PNG, JPEG, BMP or GIF, all of one\n"
+    "size), exactly as a conversion makes it of its captured pictures: the same colour\n"
+    "reduction for the quality, loop and delay blocks, frame optimizer and shared colour\n"
+    "table, so the file is the same byte for byte.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.gif     the file to write (required)\n"
+    "  -t, --delay SECONDS      delay of every frame; default 0.1\n"
+    "      --loop, --no-loop    play forever (default) or once\n"
+    "  -Q, --quality Q          general, good (default), best\n"
+    "  -y, --yes                replace OUT.gif without asking\n"
+    "  -n, --no-clobber         keep an existing OUT.gif and write nothing\n"
+    "  -j, --jobs N             pictures read at the same time (1..64); default: the cores\n"
+    "      --progress STYLE     bar (default on a terminal), json, none\n"
+    "  -q, --quiet              no progress and no summary\n"
+    "  -v, --verbose            one line per picture\n"
+    "  -h, --help               this text\n"
+    "\n"
+    "Examples:\n"
+    "  gleamcast-cli encode frame*.png -o movie.gif\n"
+    "  gleamcast-cli encode -Q best --delay 0.05 --no-loop a.png b.png c.png -o abc.gif\n";
+
+const std::vector<OptionSpec> kEncodeOptions = {
+    {"output", 'o', true}, {"delay", 't', true},      {"loop", 0, false},     {"no-loop", 0, false},
+    {"quality", 'Q', true}, {"yes", 'y', false},      {"no-clobber", 'n', false}, {"jobs", 'j', true},
+    {"progress", 0, true}, {"quiet", 'q', false},     {"verbose", 'v', false}, {"help", 'h', false},
+};
+
+imaging::Bitmap ReadPicture(const std::string& path) {
+  try {
+    imaging::Bitmap picture = imaging::ReadImageFile(path);
+    return picture.format() == imaging::PixelFormat::Bgr24 ? picture : imaging::ToBgr24(picture);
+  } catch (const std::exception& error) {
+    throw CliError(path + ": " + error.what());
+  }
+}
+
+// True when the file may be written: it does not exist, --yes, or the user said yes.
+bool MayWrite(const std::string& output, bool yes, bool no_clobber) {
+  std::error_code error;
+  if (!std::filesystem::exists(output, error) || yes) return true;
+  if (no_clobber) return false;
+  if (!isatty(STDIN_FILENO)) throw CliError(output + " exists (use --yes to replace it)");
+  for (;;) {
+    std::fprintf(stderr, "%s already exists. Replace it? [y]es, [n]o: ", output.c_str());
+    std::string answer;
+    if (!std::getline(std::cin, answer) || answer == "n" || answer == "no") return false;
+    if (answer == "y" || answer == "yes") return true;
+  }
+}
+
+}  // namespace
+
+int EncodeCommand(const std::vector<std::string>& words) {
+  Arguments args(words, kEncodeOptions);
+  if (args.Has("help")) {
+    std::fputs(kEncodeHelp, stdout);
+    return kExitOk;
+  }
+  const std::vector<std::string>& pictures = args.positional();
+  if (pictures.empty()) throw UsageError("encode needs at least one picture");
+  std::optional<std::string> output = args.Value("output");
+  if (!output || output->empty()) throw UsageError("encode needs --output OUT.gif");
+  if (args.Has("yes") && args.Has("no-clobber")) throw UsageError("use either --yes or --no-clobber");
+  if (args.Has("loop") && args.Has("no-loop")) throw UsageError("use either --loop or --no-loop");
+  convert::GifQuality quality = convert::GifQuality::Good;
+  if (auto word = args.Value("quality")) quality = ParseQuality(*word);
+  CliGifChoices choices;
+  if (auto delay = args.Value("delay")) choices.delay = *delay;
+  choices.loop = !args.Has("no-loop");
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  int jobs = static_cast<int>(args.Integer("jobs", 1, 64).value_or(cores));
+  bool quiet = args.Has("quiet");
+  std::string style = args.Value("progress").value_or("auto");
+  ProgressStyle progress = quiet               ? ProgressStyle::kNone
+                           : style == "json"   ? ProgressStyle::kJson
+                           : style == "bar"    ? ProgressStyle::kBar
+                           : style == "none"   ? ProgressStyle::kNone
+                           : style == "auto"   ? (isatty(2) ? ProgressStyle::kBar : ProgressStyle::kNone)
+                                               : throw UsageError("option --progress does not know \"" + style +
+                                                                  "\" (choose bar, json, none)");
+  for (const std::string& picture : pictures) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(picture, error)) throw CliError(picture + ": no such picture file");
+  }
+  if (!MayWrite(*output, args.Has("yes"), args.Has("no-clobber"))) {
+    if (!quiet) std::fprintf(stderr, "gleamcast-cli: kept the existing %s\n", output->c_str());
+    return kExitOk;
+  }
+
+  // Pictures are read ahead on the other cores; they join the GIF in their order, so the
+  // file does not depend on the number of jobs.
+  std::deque<std::future<imaging::Bitmap>> ahead;
+  std::size_t next = 0;
+  auto fill = [&] {
+    while (next < pictures.size() && ahead.size() < static_cast<std::size_t>(jobs)) {
+      const std::string& path = pictures[next++];
+      ahead.push_back(std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
+                                 [&path] { return ReadPicture(path); }));
+    }
+  };
+  fill();
+  imaging::Bitmap first = ahead.front().get();
+  ahead.pop_front();
+  int width = first.width();
+  int height = first.height();
+  convert::AnimatedGifAssembly gif(quality, width, height);
+  ProgressMeter meter(progress);
+  meter.SetTotal(static_cast<std::int32_t>(pictures.size()));
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    imaging::Bitmap picture;
+    if (i == 0) {
+      picture = std::move(first);
+    } else {
+      picture = ahead.front().get();
+      ahead.pop_front();
+    }
+    fill();
+    if (picture.width() != width || picture.height() != height) {
+      throw CliError(pictures[i] + ": is " + std::to_string(picture.width()) + "x" + std::to_string(picture.height()) +
+                     ", the first picture is " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    try {
+      gif.AddPicture(picture, choices);
+    } catch (const std::exception& error) {
+      throw CliError(pictures[i] + ": " + error.what());
+    }
+    if (args.Has("verbose") && !quiet && progress != ProgressStyle::kJson) {
+      std::fprintf(stderr, "picture %zu: %s\n", i, pictures[i].c_str());
+    }
+    meter.Step({static_cast<std::int32_t>(i), pictures[i], "added", ""});
+  }
+  try {
+    gif.Finish(*output, choices);
+  } catch (const std::exception& error) {
+    meter.Finish();
+    throw CliError(*output + ": " + error.what());
+  }
+  meter.Finish();
+  if (!quiet) std::fprintf(stderr, "%s: %zu pictures written as one animated GIF\n", output->c_str(), pictures.size());
+  return kExitOk;
+}
+
+}  // namespace gleam::cli

@@ -1,0 +1,58 @@
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/movie_capture.h"
+
+namespace gleam::cli {
+
+namespace {
+
+constexpr const char* kInfoHelp =
+    "Usage: gleamcast-cli info [--json] MOVIE\n"
+    "\n"
+    "Shows a movie's size in pixels, frame count, frame rate, SWF version, compression\n"
+    "and background colour.\n"
+    "\n"
+    "Options:\n"
+    "  -j, --json    one JSON object instead of text\n"
+    "  -h, --help    this text\n"
+    "\n"
+    "Example:\n"
+    "  gleamcast-cli info --json intro.swf\n";
+
+}  // namespace
+
+int InfoCommand(const std::vector<std::string>& words) {
+  Arguments args(words, {{"json", 'j', false}, {"help", 'h', false}});
+  if (args.Has("help")) {
+    std::fputs(kInfoHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positional().size() != 1) throw UsageError("info needs exactly one MOVIE");
+  const std::string& path = args.positional()[0];
+  player::MoviePlayer player;
+  LoadMovie(player, path);
+  std::string compression = CompressionOf(path);
+  std::string background = "#" + player.BGColor();
+  if (args.Has("json")) {
+    std::printf(
+        "{\"file\":%s,\"width\":%d,\"height\":%d,\"frames\":%d,\"frame_rate\":%g,\"version\":%d,"
+        "\"compression\":%s,\"background\":%s}\n",
+        JsonString(path).c_str(), player.FrameWidth(), player.FrameHeight(), player.TotalFrames(), player.FrameRate(),
+        player.SwfVersion(), JsonString(compression).c_str(), JsonString(background).c_str());
+  } else {
+    std::printf("File:        %s\n", path.c_str());
+    std::printf("Size:        %d x %d pixels\n", player.FrameWidth(), player.FrameHeight());
+    std::printf("Frames:      %d\n", player.TotalFrames());
+    std::printf("Frame rate:  %g frames per second\n", player.FrameRate());
+    std::printf("Version:     SWF %d\n", player.SwfVersion());
+    std::printf("Compression: %s\n", compression.c_str());
+    std::printf("Background:  %s\n", background.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace gleam::cli

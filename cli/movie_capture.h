@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "converter/convert/run_interfaces.h"
+#include "player/render/movie_player.h"
+
+namespace gleam::cli {
+
+// The capture player of a conversion over the SWF player. Time passes only when the run
+// waits, by exactly the time it waits, so a run while the movie plays is reproducible.
+class MovieCapture : public convert::CapturePlayer {
+ public:
+  explicit MovieCapture(player::MoviePlayer& player) : player_(player) {}
+
+  void Play() override { player_.Play(); }
+  void GotoFrame(std::int32_t frame) override { player_.GotoFrame(frame); }
+  std::int32_t CurrentFrame() override { return player_.CurrentFrame(); }
+  std::int32_t TotalFrames() override { return player_.TotalFrames(); }
+  void PaintTo(imaging::Bitmap& canvas) override { player_.Paint(canvas); }
+
+  // Lets `milliseconds` of movie time pass (the movie moves on only while it plays).
+  void PassTime(int milliseconds) { player_.AdvanceTime(milliseconds); }
+
+ private:
+  player::MoviePlayer& player_;
+};
+
+// Loads a movie for the command line. Throws CliError with one readable line for a missing,
+// unreadable or non-SWF file.
+void LoadMovie(player::MoviePlayer& player, const std::string& path);
+
+// "none", "zlib" or "lzma" from the file's signature ("FWS", "CWS", "ZWS").
+std::string CompressionOf(const std::string& path);
+
+}  // namespace gleam::cli

@@ -1,0 +1,84 @@
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/choice_names.h"
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/movie_capture.h"
+#include "imaging/bitmap.h"
+#include "imaging/image_file.h"
+
+namespace gleam::cli {
+
+namespace {
+
+constexpr const char* kRenderHelp =
+    "Usage: gleamcast-cli render MOVIE -o PICTURE [--frame N | --frames N] [--size WxH]\n"
+    "\n"
+    "Draws one frame of a movie into a picture file (PNG, JPEG, BMP, GIF, TIFF, ... by its\n"
+    "extension).\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output PICTURE  the picture to write (required)\n"
+    "  -f, --frame N         go to frame N (from 0) and draw it; default 0\n"
+    "      --frames N        play N frames from the start and draw the frame then shown\n"
+    "  -s, --size WxH        picture size; default the movie's size\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Examples:\n"
+    "  gleamcast-cli render intro.swf -o first.png\n"
+    "  gleamcast-cli render intro.swf --frame 40 --size 320x240 -o frame40.png\n";
+
+}  // namespace
+
+int RenderCommand(const std::vector<std::string>& words) {
+  Arguments args(words, {{"output", 'o', true},
+                         {"frame", 'f', true},
+                         {"frames", 0, true},
+                         {"size", 's', true},
+                         {"help", 'h', false}});
+  if (args.Has("help")) {
+    std::fputs(kRenderHelp, stdout);
+    return kExitOk;
+  }
+  if (args.positional().size() != 1) throw UsageError("render needs exactly one MOVIE");
+  std::optional<std::string> output = args.Value("output");
+  if (!output || output->empty()) throw UsageError("render needs --output PICTURE");
+  if (args.Has("frame") && args.Has("frames")) throw UsageError("use either --frame or --frames, not both");
+  if (!imaging::FormatForExtension(*output)) {
+    throw UsageError("cannot tell the picture format from the name " + *output + " (use .png, .jpg, .bmp, ...)");
+  }
+  std::optional<long long> frame = args.Integer("frame", 0, 1 << 30);
+  std::optional<long long> frames = args.Integer("frames", 0, 1 << 30);
+  std::optional<PictureSize> size;
+  if (std::optional<std::string> text = args.Value("size")) size = ParseSize(*text);
+
+  player::MoviePlayer player;
+  LoadMovie(player, args.positional()[0]);
+  player.StopPlay();
+  player.GotoFrame(0);
+  if (frames) {
+    player.Play();
+    for (long long i = 0; i < *frames; ++i) player.Tick();
+    player.StopPlay();
+  } else if (frame) {
+    if (*frame >= player.TotalFrames()) {
+      throw UsageError("--frame " + std::to_string(*frame) + " is beyond the movie's last frame " +
+                       std::to_string(player.TotalFrames() - 1));
+    }
+    player.GotoFrame(static_cast<int>(*frame));
+  }
+  int width = size ? size->width : player.FrameWidth();
+  int height = size ? size->height : player.FrameHeight();
+  if (width < 1 || height < 1) throw UsageError("the picture size must be at least 1x1");
+  imaging::Bitmap picture = player.Render(width, height);
+  try {
+    imaging::FileParameters parameters;
+    imaging::WriteImageFile(*output, picture, parameters);
+  } catch (const imaging::ImagingError& error) {
+    throw CliError(*output + ": " + error.what());
+  }
+  return kExitOk;
+}
+
+}  // namespace gleam::cli

@@ -1,0 +1,199 @@
+#pragma once
+
+// Stand-ins for the surroundings of a conversion run: the main-window settings, the
+// dialog's choices, the message dialog and event loop, and a capture player whose frames
+// are told apart by their colour.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/convert/conversion_run.h"
+
+namespace gleam::convert::run_fakes {
+
+struct FakeMain : RunMainSettings {
+  std::int64_t start = 0, end = 10, limit = 99;
+  double ips = 1, ips1 = 999;
+  bool manual = false;
+  double width = 8, height = 6;
+  std::int32_t movie_w = 8, movie_h = 6;
+  int interpolation = kInterpolationSharpen;
+  std::string effect = "None";
+  std::string movie_path;
+  std::int32_t picture_count = -1;
+
+  std::int64_t start_frame() const override { return start; }
+  std::int64_t end_frame() const override { return end; }
+  std::int64_t frame_limit() const override { return limit; }
+  void set_frame_limit(std::int64_t value) override { limit = value; }
+  double IPS() const override { return ips; }
+  double IPS1() const override { return ips1; }
+  bool manual_mode() const override { return manual; }
+  double pic_width() const override { return width; }
+  double pic_height() const override { return height; }
+  std::int32_t movie_width() const override { return movie_w; }
+  std::int32_t movie_height() const override { return movie_h; }
+  int interpolation_index() const override { return interpolation; }
+  std::string effect_name() const override { return effect; }
+  std::string path() const override { return movie_path; }
+  void set_picture_count(std::int32_t value) override { picture_count = value; }
+};
+
+struct FakeDialog : RunDialogChoices {
+  int format = kFormatPng;
+  bool folder_chosen = false;
+  std::string folder;
+  GifQuality quality = GifQuality::Good;
+  std::string delay = "0.1";
+  bool loop = true;
+  StillSettings still;
+
+  int format_index() const override { return format; }
+  bool to_folder() const override { return folder_chosen; }
+  std::string output_dir() const override { return folder; }
+  GifQuality gif_quality() const override { return quality; }
+  std::string ani_delay_text() const override { return delay; }
+  void set_ani_delay_text(const std::string& text) override { delay = text; }
+  bool cycle() const override { return loop; }
+  StillSettings still_settings() const override { return still; }
+};
+
+struct ShownMessage {
+  SureMode mode;
+  std::string text;
+  std::string hint;
+};
+
+struct FakeSurroundings : RunSurroundings {
+  std::vector<ShownMessage> shown;
+  std::deque<SureFlags> answers;  // for questions; a question with none left reads as No
+  std::vector<PictureReport> reports;
+  std::vector<int> waits;
+  std::vector<std::string> opened;
+  int events = 0;
+  std::int32_t progress_max = -1, progress = -1;
+  bool busy = false;
+  std::function<void()> on_events;  // runs inside ProcessEvents, e.g. to request a cancel
+
+  SureFlags ShowSureDialog(SureMode mode, const std::string& message, const std::string& hint) override {
+    shown.push_back({mode, message, hint});
+    if (mode == SureMode::Message || answers.empty()) return {};
+    SureFlags answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ProcessEvents() override {
+    ++events;
+    if (on_events) on_events();
+  }
+  void Wait(int milliseconds) override;  // defined by the player below through `on_wait`
+  void SetProgressRange(std::int32_t maximum) override { progress_max = maximum; }
+  void SetProgress(std::int32_t value) override { progress = value; }
+  void SetBusyCursor(bool value) override { busy = value; }
+  void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
+  void PictureFinished(const PictureReport& report) override { reports.push_back(report); }
+
+  std::function<void(int)> on_wait;
+  int questions(SureMode mode) const {
+    int count = 0;
+    for (const ShownMessage& message : shown) count += message.mode == mode;
+    return count;
+  }
+};
+
+inline void FakeSurroundings::Wait(int milliseconds) {
+  waits.push_back(milliseconds);
+  if (on_wait) on_wait(milliseconds);
+}
+
+inline constexpr SureFlags kOk{true, false, false};
+inline constexpr SureFlags kYesAll{true, true, false};
+inline constexpr SureFlags kNo{false, false, false};
+inline constexpr SureFlags kCancel{false, false, true};
+
+// The colour frame `frame` is painted in: distinct for the first few dozen frames.
+inline imaging::Rgb FrameColour(int frame) {
+  return {static_cast<std::uint8_t>(40 * (frame % 6)), static_cast<std::uint8_t>(51 * (frame / 6 % 6)),
+          static_cast<std::uint8_t>(200 - 20 * (frame % 10))};
+}
+
+struct FakePlayer : CapturePlayer {
+  int total = 100;
+  int current = 0;
+  bool playing = false;
+  int play_calls = 0;
+  std::vector<int> gotos;
+  std::vector<int> painted;  // the frame shown at every paint
+  std::function<void(int frame)> before_paint;  // may throw to make a picture fail
+  std::function<void(int frame, imaging::Bitmap& canvas)> painter;  // in place of the flat colour
+
+  void Play() override {
+    playing = true;
+    ++play_calls;
+  }
+  void GotoFrame(std::int32_t frame) override {
+    gotos.push_back(frame);
+    current = std::min(frame, total - 1);
+  }
+  std::int32_t CurrentFrame() override { return current; }
+  std::int32_t TotalFrames() override { return total; }
+  void PaintTo(imaging::Bitmap& canvas) override {
+    if (before_paint) before_paint(current);
+    painted.push_back(current);
+    if (painter) {
+      painter(current, canvas);
+    } else {
+      canvas.fill(FrameColour(current));
+    }
+  }
+  // While playing, every wait of the run shows the next frame.
+  void Attach(FakeSurroundings& surroundings) {
+    surroundings.on_wait = [this](int) {
+      if (playing) current = (current + 1) % total;
+    };
+  }
+};
+
+// A fresh folder under the test temporary directory with a movie path inside it.
+class RunFixtureFolder {
+ public:
+  explicit RunFixtureFolder(const std::string& name) {
+    folder_ = std::filesystem::temp_directory_path() / ("gleamcast_run_" + name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~RunFixtureFolder() { std::filesystem::remove_all(folder_); }
+  std::string path(const std::string& file) const { return (folder_ / file).string(); }
+  std::string folder() const { return folder_.string() + "/"; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Everything a run needs, wired together.
+struct RunRig {
+  explicit RunRig(const std::string& name) : dir(name) {
+    main.movie_path = dir.path("intro.swf");
+    player.Attach(surroundings);
+  }
+  RunOutcome Run() {
+    ConversionRun run(main, dialog, surroundings, player);
+    return run.RunConversion();
+  }
+  RunFixtureFolder dir;
+  FakeMain main;
+  FakeDialog dialog;
+  FakeSurroundings surroundings;
+  FakePlayer player;
+};
+
+}  // namespace gleam::convert::run_fakes
