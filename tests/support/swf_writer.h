@@ -133,6 +133,45 @@ struct SwfPlace {
   std::optional<std::uint16_t> ratio;
   std::optional<std::string> name;
   std::optional<std::uint16_t> clip_depth;
+
+  // Places `character` at `depth` (a new object).
+  static SwfPlace New(std::uint16_t depth, std::uint16_t character) {
+    SwfPlace p;
+    p.depth = depth;
+    p.character = character;
+    return p;
+  }
+  // Changes the object at `depth` ("move" without a character).
+  static SwfPlace Modify(std::uint16_t depth) {
+    SwfPlace p;
+    p.depth = depth;
+    p.move = true;
+    return p;
+  }
+  SwfPlace& Matrix(SwfMatrix m) {
+    matrix = m;
+    return *this;
+  }
+  SwfPlace& Cxform(SwfColorTransform c) {
+    cxform = c;
+    return *this;
+  }
+  SwfPlace& ClipDepth(std::uint16_t d) {
+    clip_depth = d;
+    return *this;
+  }
+  SwfPlace& Name(std::string n) {
+    name = std::move(n);
+    return *this;
+  }
+  SwfPlace& Ratio(std::uint16_t r) {
+    ratio = r;
+    return *this;
+  }
+  SwfPlace& Move() {
+    move = true;
+    return *this;
+  }
 };
 
 // Frames of a timeline: the root's or a sprite's.
