@@ -21,7 +21,8 @@ constexpr const char* kRenderHelp =
     "Options:\n"
     "  -o, --output PICTURE  the picture to write (required)\n"
     "  -f, --frame N         go to frame N (from 0) and draw it; default 0\n"
-    "      --frames N        play N frames from the start and draw the frame then shown\n"
+    "      --frames N        draw what shows once N frames have played from the start\n"
+    "                        (1 = the first frame as shown on load)\n"
     "  -s, --size WxH        picture size; default the movie's size\n"
     "  -h, --help            this text\n"
     "\n"
@@ -49,18 +50,16 @@ int RenderCommand(const std::vector<std::string>& words) {
     throw UsageError("cannot tell the picture format from the name " + *output + " (use .png, .jpg, .bmp, ...)");
   }
   std::optional<long long> frame = args.Integer("frame", 0, 1 << 30);
-  std::optional<long long> frames = args.Integer("frames", 0, 1 << 30);
+  std::optional<long long> frames = args.Integer("frames", 1, 1 << 30);
   std::optional<PictureSize> size;
   if (std::optional<std::string> text = args.Value("size")) size = ParseSize(*text);
 
   player::MoviePlayer player;
   LoadMovie(player, args.positional()[0]);
-  player.StopPlay();
-  player.GotoFrame(0);
   if (frames) {
+    // As after a load, the movie plays from its first frame.
     player.Play();
-    for (long long i = 0; i < *frames; ++i) player.Tick();
-    player.StopPlay();
+    for (long long i = 1; i < *frames; ++i) player.Tick();
   } else if (frame) {
     if (*frame >= player.TotalFrames()) {
       throw UsageError("--frame " + std::to_string(*frame) + " is beyond the movie's last frame " +
@@ -68,6 +67,7 @@ int RenderCommand(const std::vector<std::string>& words) {
     }
     player.GotoFrame(static_cast<int>(*frame));
   }
+  player.StopPlay();
   int width = size ? size->width : player.FrameWidth();
   int height = size ? size->height : player.FrameHeight();
   if (width < 1 || height < 1) throw UsageError("the picture size must be at least 1x1");
