@@ -1,5 +1,7 @@
 // TGIFSubImage::MergeWithPrevious: pixels that repeat the earlier frame become transparent.
 
+#include <array>
+
 #include "converter/gif/frame_rect.h"
 #include "converter/gif/gif_image.h"
 
@@ -32,6 +34,29 @@ int DecideTransparentIndex(TGIFSubImage& frame) {
   return frame.Image().GlobalColors().AppendColor(kBlack);
 }
 
+// The colour of every possible index of a table, as read through Colors(): an index outside
+// the table reads entry 0 (reported once, when a pixel actually uses one).
+class TableColors {
+ public:
+  explicit TableColors(const TGIFColorMap& table) : table_(table) {
+    values_.fill(TGIFColorMap::ColorValue(table[0]));
+    for (int index = 0; index < table.Count(); ++index)
+      values_[index] = TGIFColorMap::ColorValue(table[index]);
+  }
+  std::uint32_t operator[](int index) {
+    if (index >= table_.Count() && !warned_) {
+      warned_ = true;
+      table_.Colors(index);  // reports "Invalid color index"
+    }
+    return values_[index];
+  }
+
+ private:
+  const TGIFColorMap& table_;
+  std::array<std::uint32_t, TGIFColorMap::kMaxColors> values_{};
+  bool warned_ = false;
+};
+
 }  // namespace
 
 void TGIFSubImage::MergeWithPrevious(TGIFSubImage* previous) {
@@ -56,6 +81,9 @@ void TGIFSubImage::MergeWithPrevious(TGIFSubImage* previous) {
   const bool comparable = same_table || (!own_table.Empty() && !previous_table.Empty());
   if (!comparable) return;
 
+  // Entries appended below (the transparent black) never match: pixels holding it are skipped.
+  TableColors own_colors(own_table);
+  TableColors previous_colors(previous_table);
   for (int y = common->top; y < common->bottom; ++y) {
     std::uint8_t* own =
         indices_.data() + static_cast<std::size_t>(y - top_) * width_ + (common->left - left_);
@@ -66,7 +94,7 @@ void TGIFSubImage::MergeWithPrevious(TGIFSubImage* previous) {
       const int s = own[k];
       const int q = earlier[k];
       if (s == transparent || q == previous_transparent) continue;
-      const bool match = same_table ? s == q : own_table.Colors(s) == previous_table.Colors(q);
+      const bool match = same_table ? s == q : own_colors[s] == previous_colors[q];
       if (!match) continue;
       if (transparent < 0) transparent = DecideTransparentIndex(*this);
       own[k] = static_cast<std::uint8_t>(transparent);
