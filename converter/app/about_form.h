@@ -27,6 +27,9 @@ class Tabout_form : public QDialog {
 
   void Label2Click();
   void VellButton2Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace gleam::app

@@ -34,6 +34,9 @@ struct LinkSettings {
 };
 LinkSettings DefaultLinkSettings();
 
+// The capture's save dialog: the still formats with TIFF selected; empty when cancelled.
+QString ChooseCaptureFile(QWidget* owner);
+
 // The converter's main window "GLEAMCAST ANIMATION": a frameless, rounded 805 x 546
 // window with the preview panel and its two players, playback and timeline, the output
 // settings and single-frame capture. Controls and handlers carry the product's names.

@@ -1,0 +1,38 @@
+// Gleamcast: start-up. Creates the windows in their fixed order, shows the splash until it
+// has faded out, then runs the event loop with the main window.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "converter/app/about_form.h"
+#include "converter/app/logo_flash.h"
+#include "converter/app/main_window.h"
+#include "converter/convert/ui/sure_form.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Gleamcast"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Gleamcast"));
+
+  // 1 main window, 2 conversion dialog, 3 about, 4 splash, 5 message dialog, 6 effect picker.
+  auto* Form1 = new gleam::app::TForm1();
+  auto* about_form = new gleam::app::Tabout_form(Form1->links.home_page);
+  Form1->about_form = about_form;
+  auto* logo_flash = new gleam::app::Tlogo_flash();
+  gleam::convert::sure_Form = new gleam::convert::Tsure_Form();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    logo_flash->move(area.width() / 2 - logo_flash->width() / 2, area.height() / 2 - logo_flash->height() / 2);
+  }
+  logo_flash->exec();
+  delete logo_flash;
+
+  Form1->show();
+  const int result = app.exec();
+  delete Form1;
+  delete about_form;
+  delete gleam::convert::sure_Form;
+  gleam::convert::sure_Form = nullptr;
+  return result;
+}

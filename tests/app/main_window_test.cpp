@@ -1,0 +1,429 @@
+#include "converter/app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include "converter/app/frame_geometry.h"
+#include "platform/shell_open.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace gleam::app {
+namespace {
+
+using testing::AutoAnswer;
+using testing::DragMarker;
+using testing::Load;
+using testing::WriteMovie;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+  TForm1 form_;
+  AutoAnswer answers_;
+};
+
+TEST(FrameGeometry, TimelineArithmeticRoundsHalfToEven) {
+  // 207 / 100 lies just below 2.07: frame 50 lies just below 103.5 and rounds to 103.
+  EXPECT_EQ(TimelineOffset(50, 100), 103);
+  EXPECT_EQ(TimelineFrame(103, 100), 50);
+  EXPECT_EQ(TimelineFrame(207, 99), 99);
+  EXPECT_EQ(TimelineFrame(0, 99), 0);
+}
+
+TEST(FrameGeometry, FitsAndCentresInThePreviewPanel) {
+  EXPECT_EQ(FitIntoPanel(550, 400, 1.375, 478, 318), (PanelPlacement{21, 0, 437, 318}));
+  EXPECT_EQ(FitIntoPanel(320, 240, 320.0 / 240, 478, 318), (PanelPlacement{79, 39, 320, 240}));
+  EXPECT_EQ(FitIntoPanel(478, 318, 478.0 / 318, 478, 318), (PanelPlacement{0, 0, 478, 318}));
+}
+
+TEST(FrameGeometry, HashDotHashFormat) {
+  EXPECT_EQ(FormatHashDotHash(640.0 / 480), "1.33");
+  EXPECT_EQ(FormatHashDotHash(1.0), "1");
+  EXPECT_EQ(FormatHashDotHash(0.5), ".5");
+  EXPECT_EQ(FormatHashDotHash(1.375), "1.38");
+  EXPECT_EQ(FormatHashDotHash(2.5), "2.5");
+}
+
+TEST_F(MainWindowTest, StartsWithoutMovie) {
+  EXPECT_EQ(form_.size(), QSize(805, 546));
+  EXPECT_EQ(form_.windowTitle(), "GLEAMCAST ANIMATION");
+  EXPECT_TRUE(form_.player_ready);
+  EXPECT_FALSE(form_.PLAY_BUTTON->isEnabled());
+  EXPECT_FALSE(form_.CAP_BUTTON->isEnabled());
+  EXPECT_TRUE(form_.app_dir.endsWith('/'));
+  EXPECT_EQ(form_.flash_capture->x(), 900);
+  EXPECT_EQ(form_.flash_capture->parentWidget(), form_.Panel3);
+  EXPECT_EQ(form_.path->placeholderText(), "Click 'Open' button to load your SWF file.");
+  EXPECT_EQ(form_.Label11->text(), "None");
+  EXPECT_EQ(form_.ComboBox1->currentText(), "Sharpen");
+  EXPECT_EQ(form_.IPS1->value(), 999);
+  EXPECT_EQ(form_.ImageList1.size(), 12);
+  EXPECT_EQ(form_.main_button3->pixmap().size(), QSize(300, 261));
+}
+
+TEST_F(MainWindowTest, MovieIsFittedIntoThePreviewPanel) {
+  struct Case {
+    int width, height;
+    QRect preview;
+    QString size_text, aspect_text;
+  };
+  const Case cases[] = {{550, 400, QRect(21, 0, 437, 318), "550 x 400", "1.38 : 1"},
+                        {320, 240, QRect(79, 39, 320, 240), "320 x 240", "1.33 : 1"},
+                        {300, 600, QRect(160, 0, 159, 318), "300 x 600", ".5 : 1"}};
+  for (const Case& c : cases) {
+    Load(form_, WriteMovie(dir_, "fit.swf", c.width, c.height, 5));
+    EXPECT_EQ(form_.flash_preview->geometry(), c.preview) << c.width;
+    EXPECT_EQ(form_.size_info->text(), c.size_text);
+    EXPECT_EQ(form_.aspect_info->text(), c.aspect_text);
+    EXPECT_EQ(form_.pic_width->value(), c.width);
+    EXPECT_EQ(form_.pic_height->value(), c.height);
+    EXPECT_EQ(form_.flash_capture->size(), QSize(c.width, c.height));
+  }
+  EXPECT_EQ(answers_.answered(), 0);
+}
+
+TEST_F(MainWindowTest, EmptyHeaderRectangleTakesThePanelSize) {
+  using namespace gleam::test_support;
+  SwfWriter writer(100, 100);
+  writer.SetRect(0, 0, 0, 0);
+  writer.ShowFrame().ShowFrame();
+  const QString file = dir_.filePath("empty_rect.swf");
+  writer.Save(file.toStdString());
+  Load(form_, file);
+  EXPECT_EQ(form_.movie_width, 478);
+  EXPECT_EQ(form_.movie_height, 318);
+  EXPECT_EQ(form_.pic_width->value(), 478);
+  EXPECT_EQ(form_.pic_height->value(), 318);
+  EXPECT_EQ(form_.flash_preview->geometry(), QRect(0, 0, 478, 318));
+}
+
+TEST_F(MainWindowTest, HundredFrameMovieLabels) {
+  Load(form_, WriteMovie(dir_, "hundred.swf", 200, 100, 100));
+  EXPECT_EQ(form_.path->text(), dir_.filePath("hundred.swf"));
+  EXPECT_EQ(form_.last_frame, 99);
+  EXPECT_EQ(form_.frame_info->text(), "99 Frames.");
+  EXPECT_EQ(form_.work_info->text(), "99 Frames.");
+  EXPECT_EQ(form_.ES_EDIT->text(), "99");
+  EXPECT_EQ(form_.SS_EDIT->text(), "0");
+  EXPECT_EQ(form_.IPS->value(), 1);
+  EXPECT_TRUE(form_.RadioButton1->isChecked());
+  EXPECT_EQ(form_.total_info->text(), "Total:99 Frames.");
+  EXPECT_EQ(form_.picture_count, 99);
+  EXPECT_TRUE(form_.PLAY_BUTTON->isEnabled());
+  EXPECT_TRUE(form_.CAP_BUTTON->isEnabled());
+  EXPECT_EQ(form_.Panel1->x(), 282);
+  EXPECT_EQ(form_.Panel2->x(), 489);
+  EXPECT_EQ(form_.work_image->geometry(), QRect(293, 419, 207, 4));
+  EXPECT_FALSE(form_.PaintBox1->composed().isNull());
+}
+
+TEST_F(MainWindowTest, SingleFrameMovieMakesTheTimelineInert) {
+  Load(form_, WriteMovie(dir_, "single.swf", 100, 100, 1));
+  EXPECT_EQ(form_.last_frame, 0);
+  EXPECT_TRUE(form_.RadioButton3->isChecked());
+  EXPECT_EQ(form_.IPS1->value(), 30);
+  EXPECT_TRUE(form_.total_info->isHidden());
+  EXPECT_EQ(form_.frame_info->text(), "0 Frames.");
+  EXPECT_EQ(form_.work_info->text(), "0 Frames.");
+  EXPECT_TRUE(form_.PaintBox1->composed().isNull());
+  form_.PaintBox1MouseDown(100);
+  DragMarker(form_.Panel1, 50);
+  form_.SS_EDIT->setText("5");
+  EXPECT_EQ(form_.current_frame, 0);
+  EXPECT_EQ(form_.start_frame, 0);
+  EXPECT_EQ(form_.Panel1->x(), 282);
+}
+
+TEST_F(MainWindowTest, SecondLoadResetsRangeAndOutputSize) {
+  Load(form_, WriteMovie(dir_, "first.swf", 320, 240, 20));
+  form_.SS_EDIT->setText("5");
+  form_.pic_width->setValue(100);
+  Load(form_, WriteMovie(dir_, "second.swf", 200, 100, 40));
+  EXPECT_EQ(form_.start_frame, 0);
+  EXPECT_EQ(form_.end_frame, 39);
+  EXPECT_EQ(form_.pic_width->value(), 200);
+  EXPECT_EQ(form_.pic_height->value(), 100);
+  EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion  2 : 1");
+}
+
+TEST_F(MainWindowTest, UnreadableFileIsReportedAndClearsTheLabels) {
+  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
+  Load(form_, dir_.filePath("missing.swf"));
+  EXPECT_EQ(answers_.last_message(), "       Can not be recognize the video format!");
+  EXPECT_EQ(convert::sure_mode, convert::kSureMessage);
+  EXPECT_TRUE(form_.path->text().isEmpty());
+  EXPECT_FALSE(form_.PLAY_BUTTON->isEnabled());
+  EXPECT_FALSE(form_.CAP_BUTTON->isEnabled());
+  EXPECT_TRUE(form_.size_info->text().isEmpty());
+  EXPECT_TRUE(form_.frame_info->text().isEmpty());
+  EXPECT_TRUE(form_.OPEN_BUTTON->isEnabled());
+}
+
+TEST_F(MainWindowTest, RejectedFileKeepsThePreviousLabels) {
+  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
+  QFile junk(dir_.filePath("junk.swf"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(64, '\x11'));
+  junk.close();
+  Load(form_, junk.fileName());
+  EXPECT_EQ(answers_.last_message(), "       Can not be recognize the SWF format!");
+  EXPECT_TRUE(form_.path->text().isEmpty());
+  EXPECT_FALSE(form_.player_ready);
+  EXPECT_TRUE(form_.flash_preview->isHidden());
+  EXPECT_EQ(form_.size_info->text(), "320 x 240");
+  EXPECT_EQ(form_.frame_info->text(), "19 Frames.");
+  EXPECT_TRUE(form_.PLAY_BUTTON->isEnabled());
+  EXPECT_TRUE(form_.OPEN_BUTTON->isEnabled());
+}
+
+TEST_F(MainWindowTest, CancelledOpenChangesNothing) {
+  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
+  Load(form_, QString());
+  EXPECT_EQ(form_.path->text(), dir_.filePath("good.swf"));
+  EXPECT_TRUE(form_.player_ready);
+  EXPECT_EQ(answers_.answered(), 0);
+}
+
+TEST_F(MainWindowTest, MarkersOfA101FrameMovie) {
+  Load(form_, WriteMovie(dir_, "m101.swf", 100, 100, 101));
+  form_.SS_EDIT->setText("50");
+  EXPECT_EQ(form_.start_frame, 50);
+  EXPECT_EQ(form_.Panel1->x(), 385);
+  EXPECT_EQ(form_.work_image->geometry(), QRect(396, 419, 489 - 385, 4));
+  DragMarker(form_.Panel1, 0);  // released where it stands
+  EXPECT_EQ(form_.start_frame, 50);
+  EXPECT_EQ(form_.SS_EDIT->text(), "50");
+  EXPECT_FALSE(form_.dragging);
+  EXPECT_FALSE(form_.edit_guard);
+}
+
+TEST_F(MainWindowTest, MarkerReleaseLimits) {
+  Load(form_, WriteMovie(dir_, "m100.swf", 100, 100, 100));
+  DragMarker(form_.Panel1, 400);  // stops one pixel before the end marker
+  EXPECT_EQ(form_.Panel1->x(), 488);
+  DragMarker(form_.Panel2, -400);  // stops one pixel after the start marker
+  EXPECT_EQ(form_.Panel2->x(), 489);
+
+  // Start marker released at the far right: frame_limit - 1.
+  Load(form_, WriteMovie(dir_, "m100.swf", 100, 100, 100));
+  form_.Panel2->move(500, form_.Panel2->y());
+  DragMarker(form_.Panel1, 207);
+  EXPECT_EQ(form_.Panel1->x(), 489);
+  EXPECT_EQ(form_.start_frame, 98);
+  EXPECT_EQ(form_.SS_EDIT->text(), "98");
+  // End marker released at the far left: frame 1.
+  form_.Panel1->move(281, form_.Panel1->y());
+  DragMarker(form_.Panel2, -300);
+  EXPECT_EQ(form_.Panel2->x(), 282);
+  EXPECT_EQ(form_.end_frame, 1);
+  EXPECT_EQ(form_.ES_EDIT->text(), "1");
+  EXPECT_EQ(form_.work_info->text(), QString::number(1 - 98) + " Frames.");
+}
+
+TEST_F(MainWindowTest, ManualModeAfterARunPinsTheMarkers) {
+  Load(form_, WriteMovie(dir_, "m100.swf", 100, 100, 100));
+  form_.frame_limit = 0;
+  DragMarker(form_.Panel1, 100);
+  EXPECT_EQ(form_.start_frame, 0);
+  DragMarker(form_.Panel2, -50);
+  EXPECT_EQ(form_.end_frame, 1);
+}
+
+TEST_F(MainWindowTest, TypedFramesAreCorrected) {
+  Load(form_, WriteMovie(dir_, "m100.swf", 100, 100, 100));
+  form_.SS_EDIT->setText("500");
+  EXPECT_EQ(form_.SS_EDIT->text(), "98");
+  EXPECT_EQ(form_.start_frame, 98);
+  form_.ES_EDIT->setText("500");
+  EXPECT_EQ(form_.ES_EDIT->text(), "99");
+  EXPECT_EQ(form_.end_frame, 99);
+  form_.SS_EDIT->setText("40");
+  form_.ES_EDIT->setText("12");
+  EXPECT_EQ(form_.ES_EDIT->text(), "41");
+  EXPECT_EQ(form_.end_frame, 41);
+  EXPECT_EQ(form_.work_info->text(), "1 Frames.");
+}
+
+TEST_F(MainWindowTest, EndFrameTypedWhileTheStartIsOnTheLastFrameSettles) {
+  Load(form_, WriteMovie(dir_, "m10.swf", 100, 100, 10));
+  form_.flash_preview->GotoFrame(9);
+  form_.SpeedButton1Click();
+  ASSERT_EQ(form_.start_frame, 9);
+  form_.ES_EDIT->setText("3");
+  EXPECT_EQ(form_.ES_EDIT->text(), "9");
+  EXPECT_EQ(form_.end_frame, 9);
+}
+
+TEST_F(MainWindowTest, StartAndEndButtonsTakeTheCurrentFrame) {
+  Load(form_, WriteMovie(dir_, "m101.swf", 100, 100, 101));
+  form_.flash_preview->GotoFrame(20);
+  form_.SpeedButton1Click();
+  EXPECT_EQ(form_.start_frame, 20);
+  EXPECT_EQ(form_.Panel1->x(), 282 + TimelineOffset(20, 100));
+  EXPECT_EQ(form_.SS_EDIT->text(), "0");  // not written
+  form_.flash_preview->GotoFrame(60);
+  form_.SpeedButton2Click();
+  EXPECT_EQ(form_.end_frame, 60);
+  EXPECT_EQ(form_.ES_EDIT->text(), "60");
+  EXPECT_EQ(form_.work_info->text(), "40 Frames.");
+}
+
+TEST_F(MainWindowTest, PlaybackStopsAtTheEndMarkerAndRestartsFromTheStart) {
+  Load(form_, WriteMovie(dir_, "m30.swf", 100, 100, 30));
+  form_.ES_EDIT->setText("10");
+  form_.SS_EDIT->setText("4");
+  form_.flash_preview->GotoFrame(12);
+  form_.PLAY_BUTTONClick();
+  EXPECT_TRUE(form_.flash_preview->IsPlaying());
+  EXPECT_TRUE(form_.Timer1->isActive());
+  EXPECT_EQ(form_.flash_preview->CurrentFrame(), 4);
+  form_.flash_preview->GotoFrame(10);
+  form_.Timer1Timer();
+  EXPECT_FALSE(form_.Timer1->isActive());
+  EXPECT_FALSE(form_.flash_preview->IsPlaying());
+  EXPECT_EQ(form_.SS_EDIT->text(), "10");
+  form_.STOP_BUTTONClick();
+  EXPECT_EQ(form_.current_frame, 4);
+  EXPECT_EQ(form_.SS_EDIT->text(), "4");
+}
+
+TEST_F(MainWindowTest, SpaceKeyPausesAndPlaysAndIsSwallowed) {
+  Load(form_, WriteMovie(dir_, "m30.swf", 100, 100, 30));
+  form_.PAUSE_BUTTONClick();  // a loaded movie starts playing, as the Flash control does
+  form_.flash_preview->GotoFrame(0);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QCoreApplication::sendEvent(form_.IPS, &space);
+  EXPECT_TRUE(form_.flash_preview->IsPlaying());
+  EXPECT_EQ(form_.IPS->value(), 1);  // the key never reached the edit
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QCoreApplication::sendEvent(form_.IPS, &again);
+  EXPECT_FALSE(form_.flash_preview->IsPlaying());
+  EXPECT_TRUE(form_.Timer1->isActive());  // Space pauses without stopping the refresh
+}
+
+TEST_F(MainWindowTest, TimelineClickSeeksWithoutChangingTheRange) {
+  Load(form_, WriteMovie(dir_, "m101.swf", 100, 100, 101));
+  form_.PaintBox1MouseDown(6 + 103);
+  EXPECT_EQ(form_.current_frame, 50);
+  EXPECT_EQ(form_.flash_preview->CurrentFrame(), 50);
+  EXPECT_EQ(form_.SS_EDIT->text(), "50");
+  EXPECT_EQ(form_.start_frame, 0);
+  form_.PaintBox1MouseDown(3);
+  EXPECT_EQ(form_.current_frame, 50);
+}
+
+TEST_F(MainWindowTest, PictureCountRule) {
+  Load(form_, WriteMovie(dir_, "m30.swf", 100, 100, 30));
+  form_.ES_EDIT->setText("10");
+  form_.IPS->setValue(4);
+  EXPECT_EQ(form_.total_info->text(), "Total:2 Frames.");
+  form_.IPS->setValue(20);
+  EXPECT_EQ(form_.total_info->text(), "Total:20 Frames.");
+  EXPECT_EQ(form_.picture_count, 0);
+  form_.RadioButton3->setChecked(true);
+  EXPECT_FALSE(form_.IPS->isEnabled());
+  EXPECT_TRUE(form_.IPS1->isEnabled());
+  EXPECT_TRUE(form_.total_info->isVisibleTo(&form_));
+  form_.RadioButton1->setChecked(true);
+  EXPECT_TRUE(form_.IPS->isEnabled());
+  EXPECT_FALSE(form_.IPS1->isEnabled());
+}
+
+TEST_F(MainWindowTest, ProportionsSettleInAnExchange) {
+  Load(form_, WriteMovie(dir_, "p.swf", 550, 400, 2));
+  ASSERT_DOUBLE_EQ(form_.size_ratio, 1.375);
+  EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion  1.38 : 1");
+  form_.pic_width->setValue(100);
+  EXPECT_EQ(form_.pic_height->value(), 73);
+  EXPECT_EQ(form_.pic_width->value(), 100);
+
+  form_.size_ratio = 2.5;
+  form_.pic_width->setValue(1);
+  EXPECT_EQ(form_.pic_height->value(), 0);
+  EXPECT_EQ(form_.pic_width->value(), 0);
+}
+
+TEST_F(MainWindowTest, ConstrainAndOriginalSize) {
+  Load(form_, WriteMovie(dir_, "p.swf", 550, 400, 2));
+  form_.CheckBox5->setChecked(false);
+  form_.CheckBox5Click();
+  EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion");
+  form_.pic_width->setValue(300);
+  form_.pic_height->setValue(100);
+  form_.CheckBox5->setChecked(true);
+  form_.CheckBox5Click();
+  EXPECT_DOUBLE_EQ(form_.size_ratio, 3.0);
+  EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion  3 : 1");
+
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  QCoreApplication::sendEvent(form_.pic_width, &key);
+  EXPECT_EQ(form_.ComboBox2->currentIndex(), 1);
+  form_.ComboBox2->setCurrentIndex(0);
+  form_.ComboBox2Change();
+  EXPECT_EQ(form_.pic_width->value(), 550);
+  EXPECT_EQ(form_.pic_height->value(), 400);
+  EXPECT_DOUBLE_EQ(form_.size_ratio, 1.375);
+  EXPECT_TRUE(form_.keep_ratio);
+}
+
+TEST_F(MainWindowTest, HelpHomeAndMailGoThroughTheShell) {
+  QStringList opened;
+  platform::SetShellOpenHandler([&](const QString& target) {
+    opened << target;
+    return false;  // failures are ignored
+  });
+  form_.HELP_BUTTONClick();
+  form_.HOME_BUTTONClick();
+  form_.EMAIL_BUTTONClick();
+  platform::SetShellOpenHandler({});
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened[0], form_.app_dir + "Gleamcast HELP.html");
+  EXPECT_EQ(opened[1], form_.links.home_page);
+  EXPECT_EQ(opened[2], "MAILTO:" + form_.links.support_mail);
+}
+
+TEST_F(MainWindowTest, DockedWindowFollowsTheMainWindow) {
+  QWidget picker;
+  form_.Form3 = &picker;
+  form_.show();
+  form_.move(100, 80);
+  EXPECT_EQ(picker.pos(), QPoint(0, 0));  // not docked yet
+  form_.dock_follow = true;
+  form_.move(200, 120);
+  EXPECT_EQ(picker.pos(), QPoint(200 + 805 - 2, 120));
+  EXPECT_TRUE(form_.dock_follow);
+  form_.Form3 = nullptr;
+}
+
+TEST_F(MainWindowTest, RunButtonPreparesTheCapturePlayerThenOpensTheDialog) {
+  Load(form_, WriteMovie(dir_, "m30.swf", 320, 240, 30));
+  form_.SS_EDIT->setText("7");
+  form_.pic_width->setValue(160);
+  int opened = 0;
+  form_.open_run_dialog = [&] {
+    ++opened;
+    EXPECT_EQ(form_.flash_capture->CurrentFrame(), 7);
+    EXPECT_FALSE(form_.flash_capture->IsPlaying());
+    EXPECT_EQ(form_.flash_capture->size(), QSize(160, 120));
+    EXPECT_FALSE(form_.flash_preview->IsPlaying());
+  };
+  form_.RUN_BUTTONClick();
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainWindowTest, ClosingFreesThePlayersAndTheHook) {
+  EXPECT_TRUE(form_.mouse_hook_installed());
+  form_.close();
+  EXPECT_FALSE(form_.mouse_hook_installed());
+  EXPECT_EQ(form_.flash_preview, nullptr);
+  EXPECT_EQ(form_.flash_capture, nullptr);
+  EXPECT_FALSE(form_.player_ready);
+  form_.PLAY_BUTTONClick();  // no player: nothing happens
+  form_.CAP_BUTTONClick();
+}
+
+}  // namespace
+}  // namespace gleam::app
