@@ -1,10 +1,12 @@
 #include "converter/gif/lzw_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "converter/gif/byte_output.h"
 #include "converter/gif/gif_exception.h"
+#include "converter/gif/lzw_string_tables.h"
 
 namespace gleam::gif {
 
@@ -120,27 +122,41 @@ void TLZWEncoder::Output(int code) {
 void TLZWEncoder::Clear() {
   clear_pending_ = true;
   Output(clear_code_);
-  table_->Clear();
+  if (table_) table_->Clear();
   next_free_code_ = static_cast<std::uint16_t>(first_free_code_);
 }
 
 void TLZWEncoder::DoCompress() {
-  if (!table_) table_ = std::make_unique<THashTable>();
-  next_free_code_ = static_cast<std::uint16_t>(first_free_code_);
   Clear();
-  if (color_limit_ >= 256) {
-    CompressPixels<false>();
+  const auto run = [this](auto& strings) {
+    if (color_limit_ >= (1 << bits_per_pixel_)) {
+      CompressPixels<false>(strings);
+    } else {
+      CompressPixels<true>(strings);
+    }
+  };
+  // Indices are below 2^bits_per_pixel, so a direct table of that many columns holds every
+  // string; small alphabets get one, large ones the hash table.
+  if (bits_per_pixel_ <= 2) {
+    DirectStringTable<2> strings;
+    run(strings);
+  } else if (bits_per_pixel_ <= 4) {
+    DirectStringTable<4> strings;
+    run(strings);
   } else {
-    CompressPixels<true>();
+    if (!table_) table_ = std::make_unique<THashTable>();
+    if (!memo_) memo_ = std::make_unique<HashedStringTable::Memo>();
+    HashedStringTable strings(*table_, *memo_);
+    strings.Reset();
+    run(strings);
   }
 }
 
 // The string matching loop. All state lives in locals so that the byte stores of the
-// writer do not force it back into memory; it is the same emit-and-adjust as Output().
-template <bool kCheckLimit>
-void TLZWEncoder::CompressPixels() {
+// writer do not force it back into memory; emitting and widening are those of Output().
+template <bool kCheckLimit, typename StringTable>
+void TLZWEncoder::CompressPixels(StringTable& strings) {
   constexpr int kLastCode = 4095;
-  THashTable& table = *table_;
   TGIFWriter& writer = *writer_;
   const std::uint8_t* pixel = pixels_;
   const std::uint8_t* const end = pixels_ + pixels_left_;
@@ -178,8 +194,7 @@ void TLZWEncoder::CompressPixels() {
       store_state();
       ColorNotInTable();
     }
-    const std::uint32_t key = (prefix << 8) | index;
-    const int code = table.Lookup(key);
+    const int code = strings.Find(prefix, index);
     if (code >= 0) {
       prefix = static_cast<std::uint32_t>(code);
       continue;
@@ -189,17 +204,17 @@ void TLZWEncoder::CompressPixels() {
       ++width;
       max_code = width == 12 ? 4096 : (1 << width) - 1;
     }
-    prefix = index;
     if (next_free < kLastCode) {
-      table.Insert(key, next_free++);
+      strings.Add(prefix, index, next_free++);
     } else {
       // Clear code at the current width, then back to the initial width.
       emit(static_cast<std::uint32_t>(clear_code));
       width = initial_width;
       max_code = (1 << width) - 1;
-      table.Clear();
+      strings.Reset();
       next_free = first_free_code_;
     }
+    prefix = index;
   }
   store_state();
   Output(static_cast<int>(prefix));

@@ -146,8 +146,9 @@ class TGIFEncoder {
   bool clear_pending_ = false;
 };
 
-// GIF LZW: greedy string matching over a THashTable, codes up to 4094, a clear code when
-// the table is full.
+// GIF LZW: greedy string matching, codes up to 4094, a clear code when the table is full.
+// The matching runs on a string table chosen for speed (lzw_string_tables.h); all give
+// the same codes.
 class TLZWEncoder final : public TGIFEncoder {
  protected:
   void Output(int code) override;
@@ -155,12 +156,13 @@ class TLZWEncoder final : public TGIFEncoder {
   void DoCompress() override;
 
  private:
-  template <bool kCheckLimit>
-  void CompressPixels();
+  template <bool kCheckLimit, typename StringTable>
+  void CompressPixels(StringTable& strings);
 
   std::uint16_t prefix_ = 0;
   std::uint16_t next_free_code_ = 0;
   std::unique_ptr<THashTable> table_;
+  std::unique_ptr<std::array<std::uint32_t, 4096>> memo_;
 };
 
 // LZW-decodable data without string matching: every index is written as its own code,

@@ -54,4 +54,31 @@ inline std::vector<std::uint8_t> CartoonIndices(int width, int height, int color
   return indices;
 }
 
+// What error diffusion makes of a smooth photograph-like picture: each channel of a
+// gradient quantized to `levels` steps with a random choice between the two nearest steps,
+// as index (r * levels + g) * levels + b (216 colours for 6 levels, 2 for one grey channel
+// with levels = 2 when `grey` is set).
+inline std::vector<std::uint8_t> DitheredIndices(int width, int height, int levels, bool grey, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto quantize = [&](double value) {  // value in 0..1
+    const double scaled = value * (levels - 1);
+    const int low = static_cast<int>(scaled);
+    return std::min(levels - 1, low + (unit(random) < scaled - low ? 1 : 0));
+  };
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = double(x) / std::max(1, width - 1), v = double(y) / std::max(1, height - 1);
+      std::uint8_t& index = indices[static_cast<std::size_t>(y) * width + x];
+      if (grey) {
+        index = static_cast<std::uint8_t>(quantize(0.5 * (u + v)));
+      } else {
+        index = static_cast<std::uint8_t>((quantize(u) * levels + quantize(v)) * levels + quantize(0.5 * (1 - u + v)));
+      }
+    }
+  }
+  return indices;
+}
+
 }  // namespace gleam::gif::testing
