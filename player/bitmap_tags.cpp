@@ -120,6 +120,9 @@ BitmapCharacter ParseDefineBitsLossless(SwfReader& reader, bool with_alpha) {
                              : format == 4 ? (width * 2 + 3) & ~std::size_t{3}
                                            : width * 4;
   const std::size_t needed = palette_size * entry + stride * static_cast<std::size_t>(bitmap.height);
+  // zlib cannot expand data more than about 1032 times: a size the data could never fill is
+  // corrupt, and is refused before anything is allocated for it.
+  if (needed / 1032 > reader.remaining() + 64) reader.Fail("Bitmap data is far shorter than its size");
   std::vector<std::uint8_t> raw = Inflate(reader.current(), reader.remaining(), needed);
   reader.Skip(reader.remaining());
   raw.resize(needed, 0);  // a short stream leaves the rest transparent black

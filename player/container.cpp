@@ -24,17 +24,24 @@ std::size_t BodyLimit(std::uint32_t file_length) {
   return std::min<std::size_t>(file_length - 8, kMaxMovieBytes);
 }
 
+// The output buffer grows as data arrives, so a declared length (which may be a lie) never
+// allocates memory by itself.
+std::size_t NextCapacity(std::size_t current, std::size_t limit) {
+  return std::min(limit, std::max<std::size_t>(current * 2, 64 * 1024));
+}
+
 std::vector<std::uint8_t> InflateBody(const std::uint8_t* data, std::size_t size, std::size_t limit) {
-  std::vector<std::uint8_t> out(limit);
+  std::vector<std::uint8_t> out;
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw SwfError("The zlib decoder could not start");
   std::size_t produced = 0;
   int result = Z_OK;
   while (produced < limit) {
+    if (produced == out.size()) out.resize(NextCapacity(out.size(), limit));
     stream.next_in = const_cast<Bytef*>(data) + stream.total_in;
     stream.avail_in = static_cast<uInt>(std::min<std::size_t>(size - stream.total_in, 1u << 30));
     stream.next_out = out.data() + produced;
-    stream.avail_out = static_cast<uInt>(std::min<std::size_t>(limit - produced, 1u << 30));
+    stream.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
     result = inflate(&stream, Z_NO_FLUSH);
     produced = stream.total_out;
     if (result != Z_OK) break;
@@ -61,18 +68,20 @@ std::vector<std::uint8_t> UnpackLzmaBody(const std::uint8_t* data, std::size_t s
   const lzma_ret init = lzma_raw_decoder(&stream, filters);
   std::free(options);
   if (init != LZMA_OK) throw SwfError("The LZMA decoder could not start");
-  std::vector<std::uint8_t> out(limit);
+  std::vector<std::uint8_t> out;
   stream.next_in = data + 9;
   stream.avail_in = size - 9;
-  stream.next_out = out.data();
-  stream.avail_out = out.size();
+  std::size_t produced = 0;
   lzma_ret result = LZMA_OK;
-  while (stream.avail_out > 0 && result == LZMA_OK) {
-    const std::size_t before = stream.avail_in + stream.avail_out;
+  while (produced < limit && result == LZMA_OK) {
+    if (produced == out.size()) out.resize(NextCapacity(out.size(), limit));
+    stream.next_out = out.data() + produced;
+    stream.avail_out = out.size() - produced;
+    const std::size_t before_in = stream.avail_in, before_out = stream.avail_out;
     result = lzma_code(&stream, LZMA_RUN);
-    if (stream.avail_in + stream.avail_out == before) break;  // no progress: input used up
+    produced = out.size() - stream.avail_out;
+    if (stream.avail_in == before_in && stream.avail_out == before_out) break;  // input used up
   }
-  const std::size_t produced = out.size() - stream.avail_out;
   lzma_end(&stream);
   if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)
     throw SwfError("The compressed movie data is corrupt (LZMA)");

@@ -450,18 +450,17 @@ Bytes ShapeBuilder::Encode(std::uint16_t id, int version) const {
 
 // --- timelines ---
 
-TimelineWriter& TimelineWriter::PlaceObject(std::uint16_t character, std::uint16_t depth, SwfMatrix matrix,
-                                            std::optional<SwfColorTransform> cxform) {
+Bytes EncodePlaceObject(std::uint16_t character, std::uint16_t depth, const SwfMatrix& matrix,
+                        const std::optional<SwfColorTransform>& cxform) {
   BitWriter w;
   w.U16(character);
   w.U16(depth);
   WriteMatrix(w, matrix);
   if (cxform) WriteCxform(w, *cxform, false);
-  return RawTag(4, w.Take());
+  return w.Take();
 }
 
-namespace {
-Bytes EncodePlace(const SwfPlace& p, bool version3) {
+Bytes EncodePlaceObject23(const SwfPlace& p, bool version3) {
   BitWriter w;
   w.Bits(0, 1);  // clip actions
   w.Bits(p.clip_depth.has_value(), 1);
@@ -481,36 +480,27 @@ Bytes EncodePlace(const SwfPlace& p, bool version3) {
   if (p.clip_depth) w.U16(*p.clip_depth);
   return w.Take();
 }
-}  // namespace
 
-TimelineWriter& TimelineWriter::PlaceObject2(const SwfPlace& place) { return RawTag(26, EncodePlace(place, false)); }
-TimelineWriter& TimelineWriter::PlaceObject3(const SwfPlace& place) { return RawTag(70, EncodePlace(place, true)); }
-
-TimelineWriter& TimelineWriter::RemoveObject(std::uint16_t character, std::uint16_t depth) {
+Bytes EncodeRemoveObject(std::uint16_t character, std::uint16_t depth) {
   BitWriter w;
   w.U16(character);
   w.U16(depth);
-  return RawTag(5, w.Take());
+  return w.Take();
 }
-TimelineWriter& TimelineWriter::RemoveObject2(std::uint16_t depth) {
+
+Bytes EncodeRemoveObject2(std::uint16_t depth) {
   BitWriter w;
   w.U16(depth);
-  return RawTag(28, w.Take());
+  return w.Take();
 }
-TimelineWriter& TimelineWriter::FrameLabel(const std::string& name) {
+
+Bytes EncodeFrameLabel(const std::string& name) {
   BitWriter w;
   w.String(name);
-  return RawTag(43, w.Take());
+  return w.Take();
 }
-TimelineWriter& TimelineWriter::ShowFrame() {
-  ++frames_;
-  return RawTag(1, {});
-}
-TimelineWriter& TimelineWriter::RawTag(std::uint16_t code, const Bytes& body) {
-  const Bytes tag = Tag(code, body);
-  tags_.insert(tags_.end(), tag.begin(), tag.end());
-  return *this;
-}
+
+Bytes EncodeTag(std::uint16_t code, const Bytes& body) { return Tag(code, body); }
 
 // --- movie ---
 

@@ -174,18 +174,41 @@ struct SwfPlace {
   }
 };
 
-// Frames of a timeline: the root's or a sprite's.
+// Bodies of the control tags (PlaceObject 1/2/3, RemoveObject 1/2, FrameLabel).
+Bytes EncodePlaceObject(std::uint16_t character, std::uint16_t depth, const SwfMatrix& matrix,
+                        const std::optional<SwfColorTransform>& cxform);
+Bytes EncodePlaceObject23(const SwfPlace& place, bool version3);
+Bytes EncodeRemoveObject(std::uint16_t character, std::uint16_t depth);
+Bytes EncodeRemoveObject2(std::uint16_t depth);
+Bytes EncodeFrameLabel(const std::string& name);
+Bytes EncodeTag(std::uint16_t code, const Bytes& body);
+
+// Frames of a timeline: the root's or a sprite's. Each call appends one tag and returns the
+// writer itself, so calls chain.
+template <typename Self>
 class TimelineWriter {
  public:
-  TimelineWriter& PlaceObject(std::uint16_t character, std::uint16_t depth, SwfMatrix matrix,
-                              std::optional<SwfColorTransform> cxform = std::nullopt);  // PlaceObject (1)
-  TimelineWriter& PlaceObject2(const SwfPlace& place);
-  TimelineWriter& PlaceObject3(const SwfPlace& place);
-  TimelineWriter& RemoveObject(std::uint16_t character, std::uint16_t depth);
-  TimelineWriter& RemoveObject2(std::uint16_t depth);
-  TimelineWriter& FrameLabel(const std::string& name);
-  TimelineWriter& ShowFrame();
-  TimelineWriter& RawTag(std::uint16_t code, const Bytes& body);  // written as given
+  Self& PlaceObject(std::uint16_t character, std::uint16_t depth, SwfMatrix matrix,
+                    std::optional<SwfColorTransform> cxform = std::nullopt) {
+    return RawTag(4, EncodePlaceObject(character, depth, matrix, cxform));
+  }
+  Self& PlaceObject2(const SwfPlace& place) { return RawTag(26, EncodePlaceObject23(place, false)); }
+  Self& PlaceObject3(const SwfPlace& place) { return RawTag(70, EncodePlaceObject23(place, true)); }
+  Self& RemoveObject(std::uint16_t character, std::uint16_t depth) {
+    return RawTag(5, EncodeRemoveObject(character, depth));
+  }
+  Self& RemoveObject2(std::uint16_t depth) { return RawTag(28, EncodeRemoveObject2(depth)); }
+  Self& FrameLabel(const std::string& name) { return RawTag(43, EncodeFrameLabel(name)); }
+  Self& ShowFrame() {
+    ++frames_;
+    return RawTag(1, {});
+  }
+  // Appends a tag with the body as given.
+  Self& RawTag(std::uint16_t code, const Bytes& body) {
+    const Bytes tag = EncodeTag(code, body);
+    tags_.insert(tags_.end(), tag.begin(), tag.end());
+    return static_cast<Self&>(*this);
+  }
   int frames() const { return frames_; }
   const Bytes& tags() const { return tags_; }
 
@@ -194,11 +217,11 @@ class TimelineWriter {
   int frames_ = 0;
 };
 
-class SpriteWriter : public TimelineWriter {};
+class SpriteWriter : public TimelineWriter<SpriteWriter> {};
 
 enum class SwfCompression { kNone, kZlib, kLzma };
 
-class SwfWriter : public TimelineWriter {
+class SwfWriter : public TimelineWriter<SwfWriter> {
  public:
   // Stage in pixels; the header rectangle is (0, 0, width*20, height*20).
   SwfWriter(int width = 100, int height = 100, double frame_rate = 24.0, int version = 10);
