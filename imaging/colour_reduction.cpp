@@ -82,10 +82,16 @@ std::optional<Bitmap> ExactIndexed(const Bitmap& colour, PixelFormat target) {
   return result;
 }
 
-// Nearest palette entry by squared distance, cached per cell of 6 bits per channel.
+// Nearest palette entry by squared distance, cached per cell of 6 bits per channel. The
+// search walks outward from the entry of nearest green and stops once the green
+// difference alone exceeds the best distance found.
 class NearestColour {
  public:
-  explicit NearestColour(const Palette& palette) : palette_(palette), cache_(1 << 18, -1) {}
+  explicit NearestColour(const Palette& palette) : cache_(1 << 18, -1) {
+    for (std::size_t i = 0; i < palette.size(); ++i) by_green_.push_back({palette[i], static_cast<int>(i)});
+    std::sort(by_green_.begin(), by_green_.end(),
+              [](const Entry& a, const Entry& b) { return a.colour.g < b.colour.g; });
+  }
   int Find(int r, int g, int b) {
     const std::size_t cell = static_cast<std::size_t>((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2));
     if (cache_[cell] < 0)
@@ -94,20 +100,52 @@ class NearestColour {
   }
 
  private:
+  struct Entry {
+    Rgb colour;
+    int index;
+  };
+
   int Search(int r, int g, int b) const {
-    int best = 0;
+    const auto start = std::lower_bound(by_green_.begin(), by_green_.end(), g,
+                                        [](const Entry& e, int value) { return e.colour.g < value; }) -
+                       by_green_.begin();
+    int best = by_green_.empty() ? 0 : by_green_[0].index;
     int best_distance = 1 << 30;
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-      const int dr = r - palette_[i].r, dg = g - palette_[i].g, db = b - palette_[i].b;
+    auto consider = [&](const Entry& e) {
+      const int dr = r - e.colour.r, dg = g - e.colour.g, db = b - e.colour.b;
       const int distance = dr * dr + dg * dg + db * db;
-      if (distance < best_distance) {
+      if (distance < best_distance || (distance == best_distance && e.index < best)) {
         best_distance = distance;
-        best = static_cast<int>(i);
+        best = e.index;
       }
+    };
+    const auto count = static_cast<std::ptrdiff_t>(by_green_.size());
+    for (std::ptrdiff_t up = start, down = start - 1; up < count || down >= 0;) {
+      bool went_on = false;
+      if (up < count) {
+        const int dg = by_green_[up].colour.g - g;
+        if (dg * dg <= best_distance) {
+          consider(by_green_[up++]);
+          went_on = true;
+        } else {
+          up = count;
+        }
+      }
+      if (down >= 0) {
+        const int dg = g - by_green_[down].colour.g;
+        if (dg * dg <= best_distance) {
+          consider(by_green_[down--]);
+          went_on = true;
+        } else {
+          down = -1;
+        }
+      }
+      if (!went_on && up >= count && down < 0) break;
     }
     return best;
   }
-  const Palette& palette_;
+
+  std::vector<Entry> by_green_;
   std::vector<std::int16_t> cache_;
 };
 

@@ -37,26 +37,36 @@ ResampleFilter FilterForInterpolationIndex(int index) {
   }
 }
 
-Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter) {
+void ResampleInto(const Bitmap& source, Bitmap& target, ResampleFilter filter) {
+  const int width = target.width(), height = target.height();
   CheckTargetSize(width, height);
   if (source.empty()) throw ImagingError("Cannot resize an empty picture");
+  if (&source == &target) throw ImagingError("Cannot resize a picture into itself");
   if (filter == ResampleFilter::rfNone) {
     if (source.format() == PixelFormat::Indexed1 || source.format() == PixelFormat::Indexed4) {
-      return ResampleSubByteNearest(source, width, height);
+      target = ResampleSubByteNearest(source, width, height);
+      return;
     }
-    Bitmap result(width, height, source.format());
-    result.palette() = source.palette();
+    if (target.format() != source.format()) target = Bitmap(width, height, source.format());
+    target.palette() = source.palette();
     const int bytes = source.format() == PixelFormat::Bgr24 ? 3 : 1;
     ResampleNearest({source.data(), source.width(), source.height(), source.stride()},
-                    {result.data(), width, height, result.stride()}, bytes);
-    return result;
+                    {target.data(), width, height, target.stride()}, bytes);
+    return;
   }
   const Bitmap colour = source.format() == PixelFormat::Bgr24 ? Bitmap() : ToBgr24(source);
   const Bitmap& input = source.format() == PixelFormat::Bgr24 ? source : colour;
-  Bitmap result(width, height);
+  if (target.format() != PixelFormat::Bgr24) target = Bitmap(width, height);
+  target.palette().clear();
   ResampleFiltered({input.data(), input.width(), input.height(), input.stride()},
-                   {result.data(), width, height, result.stride()}, 3,
+                   {target.data(), width, height, target.stride()}, 3,
                    filter == ResampleFilter::rfBSpline ? KernelShape::kBSpline : KernelShape::kLanczos3);
+}
+
+Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter) {
+  CheckTargetSize(width, height);
+  Bitmap result(width, height, filter == ResampleFilter::rfNone ? source.format() : PixelFormat::Bgr24);
+  ResampleInto(source, result, filter);
   return result;
 }
 

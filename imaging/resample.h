@@ -18,4 +18,9 @@ ResampleFilter FilterForInterpolationIndex(int index);
 // and renormalised, so a flat picture stays flat.
 Bitmap Resample(const Bitmap& source, int width, int height, ResampleFilter filter);
 
+// The same into `target`, whose size is the size wanted; its memory is reused when it
+// already has the resulting format (a working frame resized picture after picture).
+// `target` must not be `source`.
+void ResampleInto(const Bitmap& source, Bitmap& target, ResampleFilter filter);
+
 }  // namespace gleam::imaging

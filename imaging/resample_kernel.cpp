@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "imaging/bitmap.h"
@@ -91,27 +92,64 @@ inline std::uint8_t ClampToByte(std::int32_t sum) {
   return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// Working memory reused from call to call on the same thread: fresh pages cost more than
+// the filtering itself. Buffers above kKeptScratchBytes are released after use.
+constexpr std::size_t kKeptScratchBytes = std::size_t{64} << 20;
+
+class Scratch {
+ public:
+  explicit Scratch(int slot) : buffer_(Buffers()[slot]) {}
+  ~Scratch() {
+    if (buffer_.capacity() > kKeptScratchBytes) std::vector<std::uint8_t>().swap(buffer_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::uint8_t* Get(std::size_t bytes) {
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
+    return buffer_.data();
+  }
+
+ private:
+  static std::vector<std::uint8_t>* Buffers() {
+    thread_local std::vector<std::uint8_t> buffers[3];
+    return buffers;
+  }
+  std::vector<std::uint8_t>& buffer_;
+};
+
+// Swaps rows and columns of a plane of C-byte pixels, in tiles that stay in the cache.
 template <int C>
-void HorizontalPass(ConstPixelPlane source, PixelPlane target, const Taps& taps) {
-  for (int y = 0; y < target.height; ++y) {
-    const std::uint8_t* in = source.data + static_cast<std::size_t>(y) * source.stride;
-    std::uint8_t* out = target.data + static_cast<std::size_t>(y) * target.stride;
-    for (int x = 0; x < target.width; ++x, out += C) {
-      const std::int32_t* weights = &taps.weights[static_cast<std::size_t>(x) * taps.stride];
-      const std::uint8_t* p = in + static_cast<std::size_t>(taps.first[x]) * C;
-      std::int32_t sum[C];
-      for (int c = 0; c < C; ++c) sum[c] = kHalf;
-      const int count = taps.count[x];
-      for (int k = 0; k < count; ++k, p += C) {
-        const std::int32_t w = weights[k];
-        for (int c = 0; c < C; ++c) sum[c] += w * p[c];
+void TransposeTiles(ConstPixelPlane source, PixelPlane target) {
+  constexpr int kTile = 32;
+  for (int y0 = 0; y0 < source.height; y0 += kTile) {
+    const int y1 = std::min(y0 + kTile, source.height);
+    for (int x0 = 0; x0 < source.width; x0 += kTile) {
+      const int x1 = std::min(x0 + kTile, source.width);
+      for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* in = source.data + static_cast<std::size_t>(y) * source.stride;
+        for (int x = x0; x < x1; ++x) {
+          std::memcpy(
+              target.data + static_cast<std::size_t>(x) * target.stride + static_cast<std::size_t>(y) * C,
+              in + static_cast<std::size_t>(x) * C, C);
+        }
       }
-      for (int c = 0; c < C; ++c) out[c] = ClampToByte(sum[c]);
     }
   }
 }
 
-void VerticalPass(ConstPixelPlane source, PixelPlane target, int channels, const Taps& taps) {
+void Transpose(ConstPixelPlane source, PixelPlane target, int channels) {
+  if (channels == 3) {
+    TransposeTiles<3>(source, target);
+  } else if (channels == 4) {
+    TransposeTiles<4>(source, target);
+  } else {
+    TransposeTiles<1>(source, target);
+  }
+}
+
+// Built for AVX2 and for the baseline; the loader picks the one the processor runs.
+__attribute__((target_clones("avx2", "default"))) void VerticalPass(ConstPixelPlane source, PixelPlane target,
+                                                                    int channels, const Taps& taps) {
   constexpr std::size_t kBlock = 2048;
   const std::size_t row_bytes = static_cast<std::size_t>(target.width) * channels;
   std::int32_t sums[kBlock];
@@ -133,14 +171,18 @@ void VerticalPass(ConstPixelPlane source, PixelPlane target, int channels, const
   }
 }
 
+// Filters along rows. Rows and columns are swapped so that the filter runs down whole
+// rows of memory at once (as the vertical pass does, which vectorises), then swapped back.
+// The sums are the same as those of a direct row pass.
 void HorizontalPassAny(ConstPixelPlane source, PixelPlane target, int channels, const Taps& taps) {
-  if (channels == 3) {
-    HorizontalPass<3>(source, target, taps);
-  } else if (channels == 4) {
-    HorizontalPass<4>(source, target, taps);
-  } else {
-    HorizontalPass<1>(source, target, taps);
-  }
+  const std::size_t turned_stride = static_cast<std::size_t>(source.height) * channels;
+  Scratch turned_memory(0), filtered_memory(1);
+  std::uint8_t* turned = turned_memory.Get(turned_stride * source.width);
+  std::uint8_t* filtered = filtered_memory.Get(turned_stride * target.width);
+  Transpose(source, {turned, source.height, source.width, turned_stride}, channels);
+  VerticalPass({turned, source.height, source.width, turned_stride},
+               {filtered, source.height, target.width, turned_stride}, channels, taps);
+  Transpose({filtered, source.height, target.width, turned_stride}, target, channels);
 }
 
 void CopyPlane(ConstPixelPlane source, PixelPlane target, int channels) {
@@ -169,43 +211,60 @@ void ResampleFiltered(ConstPixelPlane source, PixelPlane target, int channels, K
     return;
   }
   const Taps vertical_taps = ComputeTaps(source.height, target.height, shape);
-  // The horizontal pass costs about twice the vertical one per tap; run the passes in the
-  // order that does less work.
-  const double h_taps = horizontal_taps.stride, v_taps = vertical_taps.stride;
-  const double width_first =
-      2.0 * source.height * target.width * h_taps + 1.0 * target.height * target.width * v_taps;
-  const double height_first =
-      1.0 * target.height * source.width * v_taps + 2.0 * target.height * target.width * h_taps;
-  if (width_first <= height_first) {
-    const std::size_t stride = static_cast<std::size_t>(target.width) * channels;
-    std::vector<std::uint8_t> middle(stride * source.height);
-    PixelPlane between{middle.data(), target.width, source.height, stride};
-    HorizontalPassAny(source, between, channels, horizontal_taps);
-    VerticalPass({middle.data(), target.width, source.height, stride}, target, channels, vertical_taps);
-  } else {
-    const std::size_t stride = static_cast<std::size_t>(source.width) * channels;
-    std::vector<std::uint8_t> middle(stride * target.height);
-    PixelPlane between{middle.data(), source.width, target.height, stride};
-    VerticalPass(source, between, channels, vertical_taps);
-    HorizontalPassAny({middle.data(), source.width, target.height, stride}, target, channels,
-                      horizontal_taps);
-  }
+  // Width first, through an 8-bit intermediate picture, as Pillow does: the results then
+  // agree with Pillow's to the level.
+  const std::size_t stride = static_cast<std::size_t>(target.width) * channels;
+  Scratch middle_memory(2);
+  std::uint8_t* middle = middle_memory.Get(stride * source.height);
+  HorizontalPassAny(source, {middle, target.width, source.height, stride}, channels, horizontal_taps);
+  VerticalPass({middle, target.width, source.height, stride}, target, channels, vertical_taps);
 }
 
-void ResampleNearest(ConstPixelPlane source, PixelPlane target, int bytes_per_pixel) {
+namespace {
+
+template <int B>
+void NearestRows(ConstPixelPlane source, PixelPlane target) {
   std::vector<std::size_t> column_offset(target.width);
   for (int x = 0; x < target.width; ++x) {
     const auto sx = (2 * static_cast<std::int64_t>(x) + 1) * source.width / (2 * std::int64_t{target.width});
-    column_offset[x] = static_cast<std::size_t>(sx) * bytes_per_pixel;
+    column_offset[x] = static_cast<std::size_t>(sx) * B;
   }
+  const std::size_t row_bytes = static_cast<std::size_t>(target.width) * B;
+  std::int64_t previous = -1;
   for (int y = 0; y < target.height; ++y) {
     const auto sy =
         (2 * static_cast<std::int64_t>(y) + 1) * source.height / (2 * std::int64_t{target.height});
-    const std::uint8_t* in = source.data + static_cast<std::size_t>(sy) * source.stride;
     std::uint8_t* out = target.data + static_cast<std::size_t>(y) * target.stride;
-    for (int x = 0; x < target.width; ++x, out += bytes_per_pixel) {
-      std::copy_n(in + column_offset[x], bytes_per_pixel, out);
+    if (sy == previous) {  // an enlarged row repeats the one above it
+      std::memcpy(out, out - target.stride, row_bytes);
+      continue;
     }
+    previous = sy;
+    const std::uint8_t* in = source.data + static_cast<std::size_t>(sy) * source.stride;
+    int x = 0;
+    if constexpr (B == 3) {
+      // Four-byte moves, each overwritten by the next pixel's; the row's last pixel and any
+      // source pixel at the very end of the source row are moved with three bytes.
+      const std::size_t last_safe = static_cast<std::size_t>(source.width - 1) * 3;
+      for (; x + 1 < target.width && column_offset[x] < last_safe; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in + column_offset[x], 4);
+        std::memcpy(out + static_cast<std::size_t>(x) * 3, &pixel, 4);
+      }
+    }
+    for (; x < target.width; ++x)
+      std::memcpy(out + static_cast<std::size_t>(x) * B, in + column_offset[x], B);
+  }
+}
+
+}  // namespace
+
+void ResampleNearest(ConstPixelPlane source, PixelPlane target, int bytes_per_pixel) {
+  switch (bytes_per_pixel) {
+    case 1: NearestRows<1>(source, target); break;
+    case 3: NearestRows<3>(source, target); break;
+    case 4: NearestRows<4>(source, target); break;
+    default: throw ImagingError("Unsupported pixel size for resizing");
   }
 }
 
