@@ -20,7 +20,17 @@ namespace {
 // The look of the standard controls laid over the background picture: flat fields with a
 // thin border, the interface font, and the background's own grounds.
 const char kStyleSheet[] = R"(
+QWidget { font-family: "Liberation Sans"; font-size: 11px; }
 QLabel { color: #252d3a; background: transparent; }
+QLabel#size_info, QLabel#aspect_info, QLabel#frame_info, QLabel#work_info { font-weight: bold; color: #1b2a44; }
+QLabel#Label44, QLabel#Label11 { font-weight: bold; }
+QLabel#total_info { font-weight: bold; color: #c87a06; }
+QLabel#Label5, QLabel#Label12 { color: rgb(128, 128, 128); }
+QLabel#SS_EDIT_colon, QLabel#ES_EDIT_colon { background: rgb(219, 219, 219); }
+QLineEdit#path { font-size: 12px; }
+QLineEdit#SS_EDIT, QLineEdit#ES_EDIT { font-size: 12px; }
+QCheckBox#CheckBox5 { background: rgb(243, 243, 243); }
+QRadioButton#RadioButton1, QRadioButton#RadioButton3 { background: rgb(238, 238, 238); }
 QLabel:disabled { color: #9aa3af; }
 QLineEdit { border: none; background: white; color: black; selection-background-color: #f2a21d; }
 QSpinBox, QComboBox {

@@ -49,7 +49,6 @@ void TForm1::BuildMovieArea() {
   path->setReadOnly(true);
   path->setFrame(false);
   path->setAttribute(Qt::WA_InputMethodEnabled, false);
-  path->setFont(InterfaceFont(12));
   ShowPathHint(path);
 
   auto label = [this](const char* name, const char* text, int left, int top) {
@@ -67,9 +66,6 @@ void TForm1::BuildMovieArea() {
   frame_info = label("frame_info", " ", 706, 87);
   Label10 = label("Label10", "Work Area:", 652, 111);
   work_info = label("work_info", " ", 706, 111);
-  for (QLabel* value : {size_info, aspect_info, frame_info, work_info}) {
-    value->setStyleSheet("font-weight: bold; color: #1b2a44;");
-  }
 
   OpenDialog1 = [this] { return ChooseMovie(this); };
 }

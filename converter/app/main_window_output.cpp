@@ -32,8 +32,6 @@ QSpinBox* SpinEdit(QWidget* parent, const char* name, int left, int top, int wid
 
 void TForm1::BuildOutputArea() {
   Label44 = Label(this, "Label44", "Output Size:", 525, 165);
-  Label44->setStyleSheet("font-weight: bold;");
-  Label44->adjustSize();
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName("ComboBox2");
   ComboBox2->setGeometry(599, 163, 172, 20);
@@ -51,7 +49,6 @@ void TForm1::BuildOutputArea() {
   CheckBox5->setObjectName("CheckBox5");
   CheckBox5->setGeometry(600, 228, 173, 18);
   CheckBox5->setChecked(true);
-  CheckBox5->setStyleSheet("background: rgb(243, 243, 243);");
   connect(CheckBox5, &QCheckBox::clicked, this, &TForm1::CheckBox5Click);
 
   Label18 = Label(this, "Label18", "Interpolation Option for resize:", 522, 256);
@@ -65,11 +62,9 @@ void TForm1::BuildOutputArea() {
   RadioButton1 = new QRadioButton(QStringLiteral("Automatic detection"), this);
   RadioButton1->setObjectName("RadioButton1");
   RadioButton1->setGeometry(520, 314, 122, 17);
-  RadioButton1->setStyleSheet("background: rgb(238, 238, 238);");
   RadioButton3 = new QRadioButton(QStringLiteral("Manually"), this);
   RadioButton3->setObjectName("RadioButton3");
   RadioButton3->setGeometry(520, 361, 113, 17);
-  RadioButton3->setStyleSheet("background: rgb(238, 238, 238);");
   auto* sampling = new QButtonGroup(this);
   sampling->addButton(RadioButton1);
   sampling->addButton(RadioButton3);
@@ -84,7 +79,6 @@ void TForm1::BuildOutputArea() {
   IPS = SpinEdit(this, "IPS", 539, 334, 40, 1, 1);
   Label6 = Label(this, "Label6", "frames snatch at a picture.", 583, 337);
   total_info = Label(this, "total_info", " ", 648, 315);
-  total_info->setStyleSheet("font-weight: bold; color: #c87a06;");
   IPS1 = SpinEdit(this, "IPS1", 635, 351, 40, 1, 999);
   Label1 = Label(this, "Label1", "Total frames.", 677, 354);
   IPS1->hide();
@@ -96,7 +90,6 @@ void TForm1::BuildOutputArea() {
 
   Label5 = Label(this, "Label5", "If you can not get correct GIF file from SWF,", 538, 379);
   Label12 = Label(this, "Label12", "please select this option", 538, 392);
-  for (QLabel* note : {Label5, Label12}) note->setStyleSheet("color: rgb(128, 128, 128);");
 
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName("Bevel1");
@@ -107,8 +100,6 @@ void TForm1::BuildOutputArea() {
   effects_Image->setScaledContents(true);
   effects_Image->setPixmap(ImageList1.value(0));
   Label11 = Label(this, "Label11", "None", 575, 433);
-  Label11->setStyleSheet("font-weight: bold;");
-  Label11->adjustSize();
 
   VellButton1 = new TVellButton(this);
   VellButton1->setObjectName("VellButton1");

@@ -44,14 +44,13 @@ QFrame* MakeMarker(QWidget* parent, const char* name, QLabel*& image, const char
 
 QLineEdit* MakeFrameEdit(QWidget* parent, const char* name, int left, QMenu* popup) {
   auto* colon = new QLabel(QStringLiteral(":"), parent);
+  colon->setObjectName(QString::fromLatin1(name) + "_colon");
   colon->setGeometry(left - 6, 448, 6, 17);
   colon->setAlignment(Qt::AlignCenter);
-  colon->setStyleSheet("background: rgb(219, 219, 219); color: #252d3a;");
   auto* edit = new QLineEdit(QStringLiteral("0"), parent);
   edit->setObjectName(name);
   edit->setGeometry(left, 448, 41, 17);
   edit->setFrame(false);
-  edit->setStyleSheet("font-family: 'Liberation Sans'; font-size: 12px;");
   edit->setAttribute(Qt::WA_InputMethodEnabled, false);
   // The context menu is PopupMenu1, which has no items: the standard edit menu never shows.
   edit->setContextMenuPolicy(Qt::CustomContextMenu);
