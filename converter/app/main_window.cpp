@@ -24,6 +24,7 @@ QWidget { font-family: "Liberation Sans"; font-size: 11px; }
 QLabel { color: #252d3a; background: transparent; }
 QLabel#size_info, QLabel#aspect_info, QLabel#frame_info, QLabel#work_info { font-weight: bold; color: #1b2a44; }
 QLabel#Label44, QLabel#Label11 { font-weight: bold; }
+QLabel#Label2, QLabel#Label10, QLabel#Label18 { font-size: 10px; }
 QLabel#total_info { font-weight: bold; color: #c87a06; }
 QLabel#Label5, QLabel#Label12 { color: rgb(128, 128, 128); }
 QLabel#SS_EDIT_colon, QLabel#ES_EDIT_colon { background: rgb(219, 219, 219); }
