@@ -1,5 +1,7 @@
 #include "imaging/resample_kernel.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -222,13 +224,69 @@ void ResampleFiltered(ConstPixelPlane source, PixelPlane target, int channels, K
 
 namespace {
 
+// Halving a row of three-byte pixels: target pixel x is source pixel 2x + 1. Eight
+// target pixels are gathered from 48 source bytes with byte shuffles; returns how many
+// pixels it did (the rest is left to the plain loop).
+__attribute__((target("ssse3"))) int HalveRowSsse3(const std::uint8_t* in, std::uint8_t* out, int count) {
+  const __m128i from_a = _mm_setr_epi8(3, 4, 5, 9, 10, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i from_b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, 0, 1, 5, 6, 7, 11, 12, 13, -1);
+  const __m128i from_c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+  const __m128i tail_c = _mm_setr_epi8(2, 3, 7, 8, 9, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const std::uint8_t* s = in + static_cast<std::size_t>(x) * 6;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    const __m128i head = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, from_a), _mm_shuffle_epi8(b, from_b)),
+                                      _mm_shuffle_epi8(c, from_c));
+    std::uint8_t* d = out + static_cast<std::size_t>(x) * 3;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), head);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(c, tail_c));
+  }
+  return x;
+}
+
+// Doubling a row of three-byte pixels: target pixels 2x and 2x + 1 are source pixel x.
+// Sixteen target pixels come from 24 source bytes; returns how many target pixels it did.
+__attribute__((target("ssse3"))) int DoubleRowSsse3(const std::uint8_t* in, std::uint8_t* out,
+                                                    int source_count) {
+  const __m128i first = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6);
+  const __m128i second = _mm_setr_epi8(0, 1, 2, 3, 4, 2, 3, 4, 5, 6, 7, 5, 6, 7, 8, 9);
+  const __m128i third = _mm_setr_epi8(9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15, 13, 14, 15);
+  int x = 0;
+  for (; x + 8 <= source_count; x += 8) {
+    const std::uint8_t* s = in + static_cast<std::size_t>(x) * 3;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 7));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    std::uint8_t* d = out + static_cast<std::size_t>(x) * 6;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(b, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(c, third));
+  }
+  return 2 * x;
+}
+
 template <int B>
 void NearestRows(ConstPixelPlane source, PixelPlane target) {
-  std::vector<std::size_t> column_offset(target.width);
+  std::vector<std::uint32_t> column_offset(target.width);
   for (int x = 0; x < target.width; ++x) {
     const auto sx = (2 * static_cast<std::int64_t>(x) + 1) * source.width / (2 * std::int64_t{target.width});
-    column_offset[x] = static_cast<std::size_t>(sx) * B;
+    column_offset[x] = static_cast<std::uint32_t>(sx * B);
   }
+  // With three-byte pixels, four-byte moves are used (each overwritten by the next pixel's)
+  // as long as neither the source read nor the target write can pass the row's end.
+  int four_byte_count = 0;
+  if constexpr (B == 3) {
+    const std::uint32_t last_source_pixel = static_cast<std::uint32_t>(source.width - 1) * 3;
+    while (four_byte_count + 1 < target.width && column_offset[four_byte_count] < last_source_pixel) {
+      ++four_byte_count;
+    }
+  }
+  const bool shuffles = B == 3 && __builtin_cpu_supports("ssse3");
+  const bool halving = shuffles && source.width == 2 * target.width;
+  const bool doubling = shuffles && target.width == 2 * source.width;
   const std::size_t row_bytes = static_cast<std::size_t>(target.width) * B;
   std::int64_t previous = -1;
   for (int y = 0; y < target.height; ++y) {
@@ -241,19 +299,16 @@ void NearestRows(ConstPixelPlane source, PixelPlane target) {
     }
     previous = sy;
     const std::uint8_t* in = source.data + static_cast<std::size_t>(sy) * source.stride;
+    const std::uint32_t* offset = column_offset.data();
     int x = 0;
-    if constexpr (B == 3) {
-      // Four-byte moves, each overwritten by the next pixel's; the row's last pixel and any
-      // source pixel at the very end of the source row are moved with three bytes.
-      const std::size_t last_safe = static_cast<std::size_t>(source.width - 1) * 3;
-      for (; x + 1 < target.width && column_offset[x] < last_safe; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, in + column_offset[x], 4);
-        std::memcpy(out + static_cast<std::size_t>(x) * 3, &pixel, 4);
-      }
+    if (B == 3 && halving) x = HalveRowSsse3(in, out, target.width);
+    if (B == 3 && doubling) x = DoubleRowSsse3(in, out, source.width);
+    for (; x < four_byte_count; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, in + offset[x], 4);
+      std::memcpy(out + static_cast<std::size_t>(x) * 3, &pixel, 4);
     }
-    for (; x < target.width; ++x)
-      std::memcpy(out + static_cast<std::size_t>(x) * B, in + column_offset[x], B);
+    for (; x < target.width; ++x) std::memcpy(out + static_cast<std::size_t>(x) * B, in + offset[x], B);
   }
 }
 

@@ -77,6 +77,19 @@ TEST(Resample, NoneKeepsIndexedFormatsAndPicksCentrePixels) {
   EXPECT_EQ(Resample(indexed, 3, 3, ResampleFilter::rfLanczos3).format(), PixelFormat::Bgr24);
 }
 
+TEST(Resample, NoneHalvesAndDoublesByPickingTheCentrePixel) {
+  const Bitmap picture = testing::GradientPicture(50, 7);
+  const Bitmap halved = Resample(picture, 25, 7, ResampleFilter::rfNone);
+  const Bitmap doubled = Resample(picture, 100, 14, ResampleFilter::rfNone);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 25; ++x) ASSERT_EQ(halved.pixel(x, y), picture.pixel(2 * x + 1, y)) << x << "," << y;
+  }
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 100; ++x)
+      ASSERT_EQ(doubled.pixel(x, y), picture.pixel(x / 2, y / 2)) << x << "," << y;
+  }
+}
+
 TEST(Resample, IntoReusesTheTargetAndMatchesTheAllocatingForm) {
   const Bitmap picture = testing::GradientPicture(50, 40);
   Bitmap target(70, 20);
