@@ -1,7 +1,9 @@
 // Our LZW encoder against giflib's on the same index buffers, in one run. Prints Google
 // Benchmark's table, then one summary line per buffer: both throughputs in MB of indices
 // per second (median of the repetitions) and their ratio, and whether the two encoders
-// produced the same image data.
+// produced the same image data. The buffers are frames of a rendered-looking picture
+// reduced as the conversion reduces them (web cube with and without Floyd-Steinberg,
+// octree, black and white with Stucki), synthetic cartoon and dithered frames, and noise.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -175,6 +177,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ours/" + sample.name).c_str(), BM_Ours, &sample)->Repetitions(5);
     benchmark::RegisterBenchmark(("giflib/" + sample.name).c_str(), BM_Giflib, &sample)->Repetitions(5);
   }
+  // Ours and giflib's runs are interleaved at random so that load from other programs on
+  // the machine falls on both alike.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

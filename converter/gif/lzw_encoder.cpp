@@ -122,7 +122,6 @@ void TLZWEncoder::Output(int code) {
 void TLZWEncoder::Clear() {
   clear_pending_ = true;
   Output(clear_code_);
-  if (table_) table_->Clear();
   next_free_code_ = static_cast<std::uint16_t>(first_free_code_);
 }
 
@@ -135,8 +134,7 @@ void TLZWEncoder::DoCompress() {
       CompressPixels<true>(strings);
     }
   };
-  // Indices are below 2^bits_per_pixel, so a direct table of that many columns holds every
-  // string; small alphabets get one, large ones the hash table.
+  // Indices are below 2^bits_per_pixel, so a table with that many rows holds every string.
   if (bits_per_pixel_ <= 2) {
     DirectStringTable<2> strings;
     run(strings);
@@ -144,10 +142,7 @@ void TLZWEncoder::DoCompress() {
     DirectStringTable<4> strings;
     run(strings);
   } else {
-    if (!table_) table_ = std::make_unique<THashTable>();
-    if (!memo_) memo_ = std::make_unique<HashedStringTable::Memo>();
-    HashedStringTable strings(*table_, *memo_);
-    strings.Reset();
+    DirectStringTable<8> strings;
     run(strings);
   }
 }

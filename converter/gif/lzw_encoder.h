@@ -51,8 +51,9 @@ class TGIFWriter final : public TGIFStream {
   bool dirty_ = false;
 };
 
-// The LZW string table: 8009 (prime) slots of 32 bits, each key x 4096 + code; a slot
-// with all bits set is empty. Keys are prefix x 256 + index, at most 20 bits.
+// An LZW string table: 8009 (prime) slots of 32 bits, each key x 4096 + code; a slot
+// with all bits set is empty. Keys are prefix x 256 + index, at most 20 bits. Compact
+// (32 KiB) but slower than the direct table TLZWEncoder runs on.
 class THashTable {
  public:
   static constexpr int kSize = 8009;
@@ -147,8 +148,8 @@ class TGIFEncoder {
 };
 
 // GIF LZW: greedy string matching, codes up to 4094, a clear code when the table is full.
-// The matching runs on a string table chosen for speed (lzw_string_tables.h); all give
-// the same codes.
+// The matching runs on a direct string table (lzw_string_tables.h) rather than on
+// THashTable: same codes, about twice the speed.
 class TLZWEncoder final : public TGIFEncoder {
  protected:
   void Output(int code) override;
@@ -159,10 +160,7 @@ class TLZWEncoder final : public TGIFEncoder {
   template <bool kCheckLimit, typename StringTable>
   void CompressPixels(StringTable& strings);
 
-  std::uint16_t prefix_ = 0;
   std::uint16_t next_free_code_ = 0;
-  std::unique_ptr<THashTable> table_;
-  std::unique_ptr<std::array<std::uint32_t, 4096>> memo_;
 };
 
 // LZW-decodable data without string matching: every index is written as its own code,

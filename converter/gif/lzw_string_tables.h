@@ -1,50 +1,21 @@
 #pragma once
 
-// The string tables the LZW encoder's matching loop can run on. Both answer "which code
-// has the string (prefix code, index)?" exactly, so the code stream never depends on which
-// one is used; they differ only in speed.
+// The string table of the LZW encoder's matching loop. It answers "which code has the
+// string (prefix code, index)?" exactly as THashTable does, so the code stream is the same;
+// it only answers faster.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "converter/gif/lzw_encoder.h"
 
 namespace gleam::gif {
 
-// THashTable with a one-entry memo per prefix code (the last index looked up after it and
-// the resulting code), which answers most lookups of real pictures without hashing.
-class HashedStringTable {
- public:
-  using Memo = std::array<std::uint32_t, 4096>;  // index << 16 | code; all bits set = empty
-
-  HashedStringTable(THashTable& table, Memo& memo) : table_(table), memo_(memo.data()) {}
-
-  int Find(std::uint32_t prefix, std::uint32_t index) {
-    const std::uint32_t cell = memo_[prefix];
-    if ((cell >> 16) == index) return static_cast<int>(cell & 0xFFFFu);
-    const int code = table_.Lookup((prefix << 8) | index);
-    if (code >= 0) memo_[prefix] = (index << 16) | static_cast<std::uint32_t>(code);
-    return code;
-  }
-  void Add(std::uint32_t prefix, std::uint32_t index, int code) {
-    table_.Insert((prefix << 8) | index, code);
-    memo_[prefix] = (index << 16) | static_cast<std::uint32_t>(code);
-  }
-  void Reset() {
-    table_.Clear();
-    std::fill_n(memo_, 4096, 0xFFFFFFFFu);
-  }
-
- private:
-  THashTable& table_;
-  std::uint32_t* memo_;
-};
-
-// A direct array of 4096 x 2^kIndexBits cells, cell = code (0 = none; real codes are at
-// least 6). Only the cells in use are cleared again, so the array is shared by all
-// encoders of a thread and never refilled as a whole.
+// A direct array of 2^kIndexBits x 4096 cells, cell (index, prefix) = code (0 = none; real
+// codes are at least 6). Rows are per index, so that the strings a run of one index walks
+// through (consecutive new codes) share cache lines. Only the cells in use are cleared
+// again, so the array is shared by all encoders of a thread and never refilled as a whole.
 template <int kIndexBits>
 class DirectStringTable {
  public:
@@ -54,11 +25,11 @@ class DirectStringTable {
   DirectStringTable& operator=(const DirectStringTable&) = delete;
 
   int Find(std::uint32_t prefix, std::uint32_t index) const {
-    const std::uint16_t code = cells_[(prefix << kIndexBits) | index];
+    const std::uint16_t code = cells_[(index << 12) | prefix];
     return code != 0 ? code : -1;
   }
   void Add(std::uint32_t prefix, std::uint32_t index, int code) {
-    const std::uint32_t cell = (prefix << kIndexBits) | index;
+    const std::uint32_t cell = (index << 12) | prefix;
     cells_[cell] = static_cast<std::uint16_t>(code);
     used_[used_count_++] = cell;
   }
