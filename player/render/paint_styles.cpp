@@ -37,7 +37,10 @@ QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
   std::vector<int> ratios;
   for (const GradientStop& stop : in) {
     colours.push_back(cxform.Apply(stop.colour));
-    ratios.push_back(static_cast<int>(std::lround(stop.position * 255.0)));
+    int ratio = static_cast<int>(std::lround(stop.position * 255.0));
+    // A stop with the same ratio as the one before moves one entry up the ramp.
+    if (!ratios.empty() && ratio == ratios.back()) ratio = std::min(255, ratio + 1);
+    ratios.push_back(ratio);
   }
   if (in.size() == 1) {
     stops.append({0.0, ToQColor(colours[0])});
