@@ -10,6 +10,8 @@
 #include "converter/convert/ui/sure_form.h"
 
 int main(int argc, char** argv) {
+  // The windows have a fixed pixel layout: no scaling by screen resolution.
+  if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Gleamcast"));
   QApplication::setApplicationDisplayName(QStringLiteral("Gleamcast"));

@@ -252,7 +252,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       widget->parent() == pic_height) {
     ComboBox2->setCurrentIndex(1);
   }
-  if (widget == path) pathKeyPress();
+  if (widget == path && !key->text().isEmpty() && key->text().at(0).isPrint()) pathKeyPress();
   return false;
 }
 
