@@ -223,8 +223,7 @@ void CameraGlyph(QPainter& p, QRectF r, QColor c) {
 // Buttons on the navy header band: minimise and close.
 QImage HeaderButton(int w, int h, bool close) {
   return Strip(w, h, [&](QPainter& p, QRectF r, State s) {
-    HeaderBand(p, QRectF(r.left(), -1, r.width(), 41));
-    p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 2), kNavy);
+    HeaderBand(p, QRectF(r.left(), -1, r.width(), 40));  // the window's band, seen from top 1
     if (s == kHover || s == kPressed) {
       QColor fill = close ? QColor(0xd6, 0x3f, 0x35) : QColor(255, 255, 255, 40);
       if (s == kPressed) fill = close ? QColor(0xa8, 0x2c, 0x24) : QColor(255, 255, 255, 70);
@@ -362,8 +361,7 @@ void DrawMainButtons() {
        "button_run.png");
   // The close button of the dialogs, drawn on their header band.
   Save(Strip(56, 22, [](QPainter& p, QRectF r, State s) {
-         HeaderBand(p, QRectF(r.left(), -1, r.width(), 36));
-         p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 2), kNavy);
+         HeaderBand(p, QRectF(r.left(), -1, r.width(), 34));  // the dialog's band, seen from top 1
          if (s == kHover || s == kPressed) {
            p.setPen(Qt::NoPen);
            p.setBrush(s == kHover ? QColor(0xd6, 0x3f, 0x35) : QColor(0xa8, 0x2c, 0x24));
@@ -575,6 +573,52 @@ void DrawPicker() {
   }
 }
 
+// The conversion dialog: its background (476 x 346) with the section captions and a
+// card behind the start button, the 84 x 84 start button and the 20 x 20 folder button.
+void DrawRunDialog() {
+  QImage image = Canvas(476, 346, kGround243);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DialogFrame(p, 476, 346, "Convert");
+    p.setPen(QPen(QColor(0xd5, 0xdb, 0xe3), 1));
+    p.drawLine(QPointF(16, 99.5), QPointF(460, 99.5));
+    p.drawLine(QPointF(16, 141.5), QPointF(460, 141.5));
+    Card(p, QRectF(14, 158, 100, 160), QColor(0xe6, 0xe9, 0xee));
+    p.setFont(Font(11, true));
+    p.setPen(kMuted);
+    p.drawText(QRectF(14, 268, 100, 40), Qt::AlignCenter, "Start the\nconversion");
+  }
+  Save(image.convertToFormat(QImage::Format_RGB32), "run_background.png");
+  const QColor ground(0xe6, 0xe9, 0xee);
+  Save(Strip(84, 84, [&](QPainter& p, QRectF r, State s) {
+         p.fillRect(r, ground);
+         QRectF disc = r.adjusted(4, 4, -4, -4);
+         if (s == kPressed) disc.translate(0, 1);
+         QRadialGradient g(disc.center() - QPointF(8, 10), disc.width() * 0.7);
+         const bool off = s == kDisabled;
+         g.setColorAt(0, off ? QColor(0xe2, 0xe5, 0xea) : s == kHover ? QColor(0xff, 0xd2, 0x7a) : QColor(0xff, 0xc2, 0x4a));
+         g.setColorAt(1, off ? QColor(0xc3, 0xc8, 0xd0) : s == kPressed ? QColor(0xa8, 0x63, 0x00) : kAccentDark);
+         p.setPen(QPen(off ? QColor(0xb5, 0xbb, 0xc4) : QColor(0xa8, 0x63, 0x00), 1.5));
+         p.setBrush(g);
+         p.drawEllipse(disc);
+         Spark(p, disc.center() - QPointF(0, 8), 13, off ? QColor(255, 255, 255, 150) : Qt::white);
+         p.setFont(Font(13, true));
+         p.setPen(off ? QColor(255, 255, 255, 150) : QColor(Qt::white));
+         p.drawText(QRectF(disc.left(), disc.center().y() + 8, disc.width(), 18), Qt::AlignCenter, "Start");
+       }),
+       "button_start.png");
+  Save(IconButton(20, 20, [](QPainter& p, QRectF r, QColor c) {
+         // A folder: a tab and a body.
+         QRectF body(r.left() + 3, r.top() + 6, r.width() - 6, r.height() - 10);
+         p.setPen(QPen(c, 1));
+         p.setBrush(QColor(c.red(), c.green(), c.blue(), 60));
+         p.drawRect(QRectF(body.left(), body.top() - 2, 5, 2));
+         p.drawRect(body);
+       }, kGround243),
+       "button_folder.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -595,5 +639,6 @@ int main(int argc, char** argv) {
   DrawSplash();
   DrawEffectIcons();
   DrawPicker();
+  DrawRunDialog();
   return 0;
 }

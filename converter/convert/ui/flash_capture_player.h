@@ -1,0 +1,24 @@
+#pragma once
+
+#include "converter/convert/run_interfaces.h"
+#include "converter/movie/ui/shockwave_flash.h"
+
+namespace gleam::convert {
+
+// The run's off-screen player over the main window's `flash_capture` control, which plays
+// on its own timer while the run waits.
+class FlashCapturePlayer : public CapturePlayer {
+ public:
+  explicit FlashCapturePlayer(movie::TShockwaveFlash& control) : control_(control) {}
+
+  void Play() override { control_.Play(); }
+  void GotoFrame(std::int32_t frame) override { control_.GotoFrame(frame); }
+  std::int32_t CurrentFrame() override { return control_.CurrentFrame(); }
+  std::int32_t TotalFrames() override { return control_.TotalFrames(); }
+  void PaintTo(imaging::Bitmap& canvas) override { control_.PaintTo(canvas); }
+
+ private:
+  movie::TShockwaveFlash& control_;
+};
+
+}  // namespace gleam::convert

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QLabel>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <array>
+
+#include "converter/app/widgets/vell_button.h"
+#include "converter/app/widgets/window_chrome.h"
+
+namespace gleam::effects {
+
+// What the effect picker uses of the main window.
+struct PickerMainWindow {
+  QWidget* window = nullptr;         // the main window, which the picker docks to
+  QLabel* Label11 = nullptr;         // the effect label
+  QLabel* effects_Image = nullptr;   // the 20 x 20 effect picture
+  const QList<QPixmap>* ImageList1 = nullptr;  // the twelve effect pictures, in tag order
+  QWidget* VellButton1 = nullptr;    // the effect button that opens the picker
+  bool* dock_follow = nullptr;       // the windows follow each other's moves while set
+};
+
+// The effect picker: a narrow frameless 214 x 544 window that slides out from behind the
+// main window's right edge, offers the twelve effects as a column of picture buttons and,
+// while open, stays docked to the main window. Controls and handlers carry the product's
+// names.
+class TForm3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 214;
+  static constexpr int kHeight = 544;
+  static constexpr int kSlideStep = 20;
+  static constexpr int kSlideWaitMs = 10;
+
+  explicit TForm3(QWidget* parent = nullptr);
+
+  // Set once at start-up.
+  void SetMainWindow(const PickerMainWindow& main);
+
+  app::TBackgroundImage* Image1;
+  app::TVellButton* VellButton4;  // close
+  // The twelve effect buttons by tag: VellButton1, 2, 3, 5, 6, ..., 13.
+  std::array<app::TVellButton*, 12> effect_buttons;
+
+  // The main window's effect button: disables it, shows the picker and slides it out.
+  void Open();
+  void SlideOut();
+  void SlideIn();
+  // Picks the effect of the clicked effect button.
+  void VellButton1Click(app::TVellButton* sender);
+  void VellButton4Click();
+
+  // The rounded visible area from (left, 0) to (width, height), 9 x 9 corner ellipses.
+  static QRegion RoundedRegion(int left, int width, int height);
+
+ signals:
+  // One step of an animation: `hidden` pixels of the picker's width are cut off at its
+  // left; `left` is its window position.
+  void SlideStep(int hidden, int left);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void SetDockFollow(bool on);
+  bool DockFollow() const;
+  void Step(int hidden, int left);
+
+  PickerMainWindow main_;
+  bool own_dock_follow_ = false;  // used until a main window is set
+};
+
+}  // namespace gleam::effects
