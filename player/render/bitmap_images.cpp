@@ -67,6 +67,27 @@ QImage ApplyColorTransform(const QImage& image, const ColorTransform& c) {
   return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage AddEdgeBorder(const QImage& image, int border) {
+  QImage out(image.width() + 2 * border, image.height() + 2 * border, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull() || image.isNull()) return {};
+  for (int y = 0; y < out.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(y - border, 0, image.height() - 1)));
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) row[x] = in[std::clamp(x - border, 0, image.width() - 1)];
+  }
+  return out;
+}
+
+const QImage& BitmapImages::GetClamped(std::uint16_t id, const ColorTransform& c) {
+  auto key = std::make_pair(id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g,
+                                                   c.add_b, c.add_a});
+  auto it = clamped_.find(key);
+  if (it != clamped_.end()) return it->second;
+  QImage padded = AddEdgeBorder(GetTransformed(id, c), kClampBorder);
+  if (clamped_.size() > 64) clamped_.clear();
+  return clamped_.emplace(std::move(key), std::move(padded)).first->second;
+}
+
 const QImage& BitmapImages::Get(std::uint16_t id) {
   auto it = decoded_.find(id);
   if (it != decoded_.end()) return it->second;

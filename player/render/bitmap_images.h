@@ -19,14 +19,21 @@ class BitmapImages {
   // A null image when the id names no bitmap or its data cannot be decoded.
   const QImage& Get(std::uint16_t id);
   const QImage& GetTransformed(std::uint16_t id, const ColorTransform& cxform);
+  // For clipped fills: the image with a border of kClampBorder pixels repeating its edge
+  // pixels, so that sampling beyond an edge takes the edge's colour instead of wrapping
+  // around to the opposite side. Draw it translated by -kClampBorder.
+  const QImage& GetClamped(std::uint16_t id, const ColorTransform& cxform);
+  static constexpr int kClampBorder = 2;
 
  private:
   const Movie& movie_;
   std::unordered_map<std::uint16_t, QImage> decoded_;
   std::map<std::pair<std::uint16_t, std::vector<float>>, QImage> transformed_;
+  std::map<std::pair<std::uint16_t, std::vector<float>>, QImage> clamped_;
 };
 
 QImage DecodeBitmap(const BitmapCharacter& bitmap);
 QImage ApplyColorTransform(const QImage& image, const ColorTransform& cxform);
+QImage AddEdgeBorder(const QImage& image, int border);
 
 }  // namespace gleam::player

@@ -106,10 +106,12 @@ std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxf
       return brush;
     }
     case FillKind::kBitmap: {
-      const QImage& image = bitmaps.GetTransformed(fill.bitmap_id, cxform);
+      const QImage& image = fill.repeating ? bitmaps.GetTransformed(fill.bitmap_id, cxform)
+                                           : bitmaps.GetClamped(fill.bitmap_id, cxform);
       if (image.isNull()) return std::nullopt;
       QBrush brush(image);
-      brush.setTransform(ToQTransform(fill.matrix));
+      const double border = fill.repeating ? 0.0 : BitmapImages::kClampBorder;
+      brush.setTransform(QTransform::fromTranslate(-border, -border) * ToQTransform(fill.matrix));
       return brush;
     }
   }

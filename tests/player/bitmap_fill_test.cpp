@@ -175,6 +175,9 @@ TEST(BitmapFills, RepeatingSmoothedAndClipped) {
         EXPECT_GT(near_border.g, 20) << "smoothed fills blend neighbouring bitmap pixels";
       else
         EXPECT_TRUE(ColourNear(frame, 48, 25, {255, 0, 0}));
+      // A clipped fill takes its edge colour at the border; it does not wrap around to the
+      // green of the opposite edge.
+      EXPECT_TRUE(ColourNear(frame, 0, 25, {255, 0, 0}, 4)) << "smoothed " << smoothed;
     }
   }
 }
