@@ -180,11 +180,13 @@ class ConversionRun::Pass {
   }
 
   OverwriteVerdict Confirm(const std::string& output_name) {
-    return ConfirmOverwrite(output_name, format_index_, sure_yes_to_all_, [this](const OverwriteQuestion& question) {
-      SureFlags flags = run_.surroundings_.ShowSureDialog(SureMode::Overwrite, question.message, question.hint);
-      run_.surroundings_.ProcessEvents();
-      return ToAnswer(flags);
-    });
+    return ConfirmOverwrite(
+        output_name, format_index_, sure_yes_to_all_, [this](const OverwriteQuestion& question) {
+          SureFlags flags =
+              run_.surroundings_.ShowSureDialog(SureMode::Overwrite, question.message, question.hint);
+          run_.surroundings_.ProcessEvents();
+          return ToAnswer(flags);
+        });
   }
 
   imaging::Bitmap CaptureFrame() {
@@ -219,12 +221,14 @@ class ConversionRun::Pass {
   std::optional<RunEnd> Advance() {
     try {
       CapturePlayer& player = run_.flash_capture_;
-      if (run_.main_.frame_limit() > 0 && player.CurrentFrame() >= player.TotalFrames() - 1) return RunEnd::kMovieEnded;
+      if (run_.main_.frame_limit() > 0 && player.CurrentFrame() >= player.TotalFrames() - 1)
+        return RunEnd::kMovieEnded;
       if (run_.main_.frame_limit() == 0) {
         run_.surroundings_.Wait(60);
         run_.surroundings_.ProcessEvents();
       } else {
-        std::int64_t next = static_cast<std::int64_t>(player.CurrentFrame()) + RoundHalfEven(run_.main_.IPS());
+        std::int64_t next =
+            static_cast<std::int64_t>(player.CurrentFrame()) + RoundHalfEven(run_.main_.IPS());
         player.GotoFrame(static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
       }
     } catch (const std::exception& error) {
@@ -258,7 +262,8 @@ class ConversionRun::Pass {
     if (format_index_ == kFormatAnimatedGif && outcome_.end == RunEnd::kOverwriteCancelled) return;
     if (outcome_.failed_count > 0) {
       run_.surroundings_.ProcessEvents();
-      Message(FailureMessage(outcome_.failed_count, std::max(attempted_, outcome_.failed_count), outcome_.last_error));
+      Message(FailureMessage(outcome_.failed_count, std::max(attempted_, outcome_.failed_count),
+                             outcome_.last_error));
       // Nothing was made: there is no finished generation to announce.
       if (outcome_.written_files.empty()) {
         run_.surroundings_.ProcessEvents();
@@ -268,7 +273,8 @@ class ConversionRun::Pass {
     if (outcome_.skipped_count != outcome_.loop_position) {
       run_.surroundings_.ProcessEvents();
       outcome_.completion_asked = true;
-      SureFlags answer = run_.surroundings_.ShowSureDialog(SureMode::Question, std::string(kCompletionQuestion), "");
+      SureFlags answer =
+          run_.surroundings_.ShowSureDialog(SureMode::Question, std::string(kCompletionQuestion), "");
       if (answer.sure_accepted) {
         run_.surroundings_.OpenFolder(FolderOf(last_name_));
         outcome_.folder_opened = true;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 #include "converter/convert/convert_error.h"
 #include "converter/convert/delay.h"
 #include "converter/gif/gif_image.h"
-#include "imaging/colour_reduction.h"
+#include "converter/gif/reduce_to_palette.h"
+#include "imaging/wu_quantizer.h"
 
 namespace gleam::convert {
 
@@ -18,7 +21,8 @@ constexpr gif::TFrameOptimizations kAllOptimizations =
 // Copies `picture` into a 24-bit frame of exactly width x height, cropping or leaving black
 // what does not overlap, as drawing it at (0, 0) would.
 void CopyRows(const imaging::Bitmap& picture, int width, int height, std::uint8_t* target) {
-  imaging::Bitmap source = picture.format() == imaging::PixelFormat::Bgr24 ? imaging::Bitmap() : ToBgr24(picture);
+  imaging::Bitmap source =
+      picture.format() == imaging::PixelFormat::Bgr24 ? imaging::Bitmap() : ToBgr24(picture);
   const imaging::Bitmap& bgr = picture.format() == imaging::PixelFormat::Bgr24 ? picture : source;
   std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
   std::size_t copy_bytes = static_cast<std::size_t>(std::min(width, bgr.width())) * 3;
@@ -27,6 +31,32 @@ void CopyRows(const imaging::Bitmap& picture, int width, int height, std::uint8_
     std::memset(row, 0, row_bytes);
     if (y < bgr.height()) std::memcpy(row, bgr.row(y), copy_bytes);
   }
+}
+
+// The one palette of the "Best" strip: none when all frames together hold at most 256
+// colours (they stay exact), otherwise Wu's palette of 256 colours over every pixel of every
+// frame, onto which each frame is then diffused.
+std::optional<imaging::Palette> SharedPalette(const std::vector<std::uint8_t>& strip) {
+  std::unordered_set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < strip.size(); i += 3) {
+    colours.insert(strip[i] | strip[i + 1] << 8 | strip[i + 2] << 16);
+    if (colours.size() > 256) break;
+  }
+  if (colours.size() <= 256) return std::nullopt;
+  // The palette depends only on how often each colour occurs, so the pixels are laid out
+  // in rows of a width that keeps the picture within the largest bitmap. The last row is
+  // completed with the last pixel's colour (fewer than one row's pixels).
+  std::size_t pixels = strip.size() / 3;
+  int columns = static_cast<int>(std::min<std::size_t>(pixels, 16384));
+  std::size_t rows = (pixels + columns - 1) / columns;
+  if (rows > static_cast<std::size_t>(imaging::kMaxBitmapSide)) {
+    throw ConvertError("The \"Best\" quality cannot hold this many pictures of this size.");
+  }
+  imaging::Bitmap grid(columns, static_cast<int>(rows));
+  std::memcpy(grid.data(), strip.data(), strip.size());
+  for (std::size_t i = strip.size(); i < grid.byte_size(); i += 3)
+    std::memcpy(grid.data() + i, strip.data() + strip.size() - 3, 3);
+  return imaging::WuPalette(grid, 256);
 }
 
 }  // namespace
@@ -47,7 +77,8 @@ AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, in
       break;
     case GifQuality::Best:
       document_->PaletteMethod = gif::palOctree;
-      if (frame_width < 1 || frame_height < 1) throw ConvertError("The output size must be at least 1 x 1 pixels.");
+      if (frame_width < 1 || frame_height < 1)
+        throw ConvertError("The output size must be at least 1 x 1 pixels.");
       break;
   }
 }
@@ -85,27 +116,20 @@ void AnimatedGifAssembly::AddFrame(const imaging::Bitmap& frame, GifFrameChoices
 bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& choices,
                                  const std::function<void()>& between_frames) {
   if (quality_ == GifQuality::Best && strip_pictures_ > 0) {
-    // One palette of at most 256 colours over the whole strip, so every frame shares it.
-    imaging::Bitmap strip(frame_width_, frame_height_ * strip_pictures_);
-    std::memcpy(strip.data(), strip_.data(), strip_.size());
-    std::vector<std::uint8_t>().swap(strip_);
-    imaging::Bitmap reduced = imaging::ReduceColours(strip, imaging::PixelFormat::Indexed8);
-    strip = imaging::Bitmap();
+    std::vector<std::uint8_t> strip;
+    strip.swap(strip_);
+    std::optional<imaging::Palette> shared = SharedPalette(strip);
     imaging::Bitmap frame(frame_width_, frame_height_);
     for (int k = 0; k < strip_pictures_; ++k) {
-      for (int y = 0; y < frame_height_; ++y) {
-        const std::uint8_t* indices = reduced.row(k * frame_height_ + y);
-        std::uint8_t* row = frame.row(y);
-        for (int x = 0; x < frame_width_; ++x) {
-          std::uint8_t index = indices[x];
-          imaging::Rgb colour = index < reduced.palette().size() ? reduced.palette()[index] : imaging::Rgb{};
-          row[3 * x] = colour.b;
-          row[3 * x + 1] = colour.g;
-          row[3 * x + 2] = colour.r;
-        }
-      }
+      std::memcpy(frame.data(), strip.data() + frame.byte_size() * k, frame.byte_size());
       if (between_frames) between_frames();
-      AddFrame(frame, choices);
+      if (shared) {
+        AddFrame(
+            imaging::ToBgr24(gif::ReduceToPalette(frame, gif::palCustom, gif::dfFloydSteinberg, 8, &*shared)),
+            choices);
+      } else {
+        AddFrame(frame, choices);
+      }
     }
     strip_pictures_ = 0;
   }

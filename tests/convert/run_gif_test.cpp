@@ -30,13 +30,16 @@ GifFile Decode(const std::string& path) {
   return file;
 }
 
-// The colours each decoded frame uses.
-std::set<std::tuple<int, int, int>> FrameColours(const GifFileType& file, int frame) {
+// The colours each decoded frame shows (transparent pixels left out).
+std::set<std::tuple<int, int, int>> FrameColours(GifFileType& file, int frame) {
   const SavedImage& image = file.SavedImages[frame];
   const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file.SColorMap;
+  GraphicsControlBlock control;
+  int transparent = DGifSavedExtensionToGCB(&file, frame, &control) == GIF_OK ? control.TransparentColor : -1;
   std::set<std::tuple<int, int, int>> colours;
   int pixels = image.ImageDesc.Width * image.ImageDesc.Height;
   for (int i = 0; i < pixels; ++i) {
+    if (image.RasterBits[i] == transparent) continue;
     const GifColorType& c = map->Colors[image.RasterBits[i]];
     colours.insert({c.Red, c.Green, c.Blue});
   }
@@ -159,6 +162,31 @@ TEST(RunGif, BestSharesOnePaletteOverAllFramesAndKeepsFewColoursExact) {
     all.insert(colours.begin(), colours.end());
   }
   EXPECT_GT(all.size(), 32u);
+  EXPECT_LE(all.size(), 256u);
+}
+
+TEST(RunGif, BestHoldsStripsTallerThanTheLargestBitmap) {
+  RunRig rig("gif_best_tall");
+  GifRig(rig, GifQuality::Best);
+  rig.main.width = rig.main.movie_w = 4;
+  rig.main.height = rig.main.movie_h = 2000;
+  rig.main.end = 20;  // 20 pictures: a strip of 40000 rows
+  rig.player.painter = [](int frame, imaging::Bitmap& canvas) {
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        canvas.set_pixel(x, y, {static_cast<std::uint8_t>(y / 8), static_cast<std::uint8_t>(frame * 12),
+                                static_cast<std::uint8_t>(x * 60)});
+  };
+  RunOutcome outcome = rig.Run();
+  EXPECT_EQ(outcome.failed_count, 0);
+  GifFile file = Decode(rig.dir.path("intro.gif"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->ImageCount, 20);
+  std::set<std::tuple<int, int, int>> all;
+  for (int i = 0; i < file->ImageCount; ++i) {
+    auto colours = FrameColours(*file, i);
+    all.insert(colours.begin(), colours.end());
+  }
   EXPECT_LE(all.size(), 256u);
 }
 
