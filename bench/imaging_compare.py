@@ -80,16 +80,22 @@ def main():
                     pil_filter = Image.LANCZOS if index == 1 else Image.NEAREST
                     other, theirs = "Pillow", cpu_ms(lambda: frame.resize(size, pil_filter))
                 rows.append(("resize %s 550x400->%dx%d" % (name, *size), mine[key], fresh, other, theirs))
-        writes = [("gif", "GIF", {}), ("jpeg", "JPEG", {"quality": 80}), ("bmp24", "BMP", {}),
-                  ("tga24", "TGA", {}), ("tiff24", "TIFF", {}), ("pcx", "PCX", {}),
-                  ("png8", "PNG", {}), ("ico32", "ICO", {"sizes": [(32, 32)]}), ("ppm", "PPM", {}),
-                  ("jp2", "JPEG2000", {"irreversible": False})]
-        for index, (label, fmt, options) in enumerate(writes):
-            name = [k for k in mine if k.startswith("BM_Write/%d" % index) or k == "BM_Write/%d%s" % (index, label)]
+        # Pillow does the same work: the 256-colour formats are quantized with error
+        # diffusion from the true-colour frame, JPEG 2000 is lossless, the icon 32x32.
+        writes = [("gif", "GIF", {}, True), ("jpeg", "JPEG", {"quality": 80}, False),
+                  ("bmp24", "BMP", {}, False), ("bmp8", "BMP", {}, True), ("tga24", "TGA", {}, False),
+                  ("tiff24", "TIFF", {}, False), ("pcx", "PCX", {}, True), ("png8", "PNG", {}, True),
+                  ("ico32", "ICO", {"sizes": [(32, 32)]}, False), ("ppm", "PPM", {}, False),
+                  ("jp2", "JPEG2000", {"irreversible": False}, False)]
+        for label, fmt, options, quantize in writes:
             path = os.path.join(folder, "out." + label)
-            source = frame.convert("P", palette=Image.ADAPTIVE) if label in ("gif", "pcx", "png8") else frame
-            theirs = cpu_ms(lambda: source.save(path, fmt, **options), 0.5)
-            ours_ms = mine.get("BM_Write/%d%s" % (index, label), float("nan"))
+
+            def save():
+                source = frame.quantize(256, dither=Image.Dither.FLOYDSTEINBERG) if quantize else frame
+                source.save(path, fmt, **options)
+            theirs = cpu_ms(save, 0.5)
+            ours_ms = next((v for k, v in mine.items() if k.startswith("BM_Write/") and k.endswith(label)),
+                           float("nan"))
             rows.append(("write " + label, ours_ms, ours_ms, "Pillow", theirs))
     print("%-34s %12s %12s %-20s %10s %8s" % ("work", "ours (ms)", "ours fresh", "other", "other (ms)", "ratio"))
     for work, into, fresh, other, theirs in rows:

@@ -19,7 +19,7 @@ int ReadBytes(GifFileType* gif, GifByteType* data, int size) {
   auto* source = static_cast<Source*>(gif->UserData);
   const std::size_t n =
       std::min<std::size_t>(static_cast<std::size_t>(size), source->bytes.size() - source->position);
-  std::memcpy(data, source->bytes.data() + source->position, n);
+  if (n > 0) std::memcpy(data, source->bytes.data() + source->position, n);
   source->position += n;
   return static_cast<int>(n);
 }

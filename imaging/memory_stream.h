@@ -12,14 +12,14 @@ class MemoryStream {
  public:
   std::size_t Write(const void* data, std::size_t size) {
     if (position_ + size > bytes_.size()) bytes_.resize(position_ + size);
-    std::memcpy(bytes_.data() + position_, data, size);
+    if (size > 0) std::memcpy(bytes_.data() + position_, data, size);
     position_ += size;
     return size;
   }
   std::size_t Read(void* data, std::size_t size) {
     const std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
     const std::size_t n = size < available ? size : available;
-    std::memcpy(data, bytes_.data() + position_, n);
+    if (n > 0) std::memcpy(data, bytes_.data() + position_, n);
     position_ += n;
     return n;
   }

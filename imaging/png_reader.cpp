@@ -17,7 +17,7 @@ struct Source {
 void ReadFromMemory(png_structp png, png_bytep data, png_size_t size) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
   if (size > source->bytes.size() - source->position) png_error(png, "the file is truncated");
-  std::memcpy(data, source->bytes.data() + source->position, size);
+  if (size > 0) std::memcpy(data, source->bytes.data() + source->position, size);
   source->position += size;
 }
 
