@@ -115,8 +115,12 @@ void DefineSprite(TagContext& context, SwfReader& reader) {
   SpriteCharacter sprite;
   TagContext inner{context.movie, sprite.timeline, {}, true};
   ReadTags(inner, reader);
-  // Frame count from the sprite's header; frames without tags show the list unchanged.
-  sprite.timeline.frames.resize(std::max<std::size_t>(frame_count, 1));
+  // Frame count from the sprite's header; frames without tags show the list unchanged, and
+  // commands after the last ShowFrame make a frame of their own if the count has room.
+  const std::size_t frames = std::max<std::size_t>(frame_count, 1);
+  if (!inner.pending.commands.empty() && sprite.timeline.frames.size() < frames)
+    sprite.timeline.frames.push_back(std::move(inner.pending));
+  sprite.timeline.frames.resize(frames);
   context.movie.Define(id, std::move(sprite));
 }
 
