@@ -57,8 +57,12 @@ bool Tabout_form::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Tabout_form::Label2Click() { platform::ShellOpen(Label2->text()); }
+void Tabout_form::Label2Click() {
+  platform::ShellOpen(Label2->text());
+}
 
-void Tabout_form::VellButton2Click() { close(); }
+void Tabout_form::VellButton2Click() {
+  close();
+}
 
 }  // namespace gleam::app

@@ -83,9 +83,13 @@ void Tlogo_flash::ClickRule() {
   }
 }
 
-void Tlogo_flash::Image1MouseDown() { ClickRule(); }
+void Tlogo_flash::Image1MouseDown() {
+  ClickRule();
+}
 
-void Tlogo_flash::Image1MouseUp() { ClickRule(); }
+void Tlogo_flash::Image1MouseUp() {
+  ClickRule();
+}
 
 bool Tlogo_flash::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Image1) {

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    logo_flash->move(area.width() / 2 - logo_flash->width() / 2, area.height() / 2 - logo_flash->height() / 2);
+    logo_flash->move(area.width() / 2 - logo_flash->width() / 2,
+                     area.height() / 2 - logo_flash->height() / 2);
   }
   logo_flash->exec();
   delete logo_flash;

@@ -134,7 +134,8 @@ void TForm1::BuildFrame() {
   main_button3->setPixmap(ArtPixmap("button_sheet.png"));
   main_button3->hide();
 
-  for (int tag = 0; tag < 12; ++tag) ImageList1.append(ArtPixmap(QString("effect_%1.png").arg(tag, 2, 10, QChar('0'))));
+  for (int tag = 0; tag < 12; ++tag)
+    ImageList1.append(ArtPixmap(QString("effect_%1.png").arg(tag, 2, 10, QChar('0'))));
 }
 
 void TForm1::FormCreate() {
@@ -180,7 +181,8 @@ void TForm1::FreePlayers() {
 }
 
 void TForm1::SetPlayButtonsEnabled(bool enabled) {
-  for (TVellButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) b->setEnabled(enabled);
+  for (TVellButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+    b->setEnabled(enabled);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -215,15 +217,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::EXIT_BUTTONClick() { close(); }
+void TForm1::EXIT_BUTTONClick() {
+  close();
+}
 
-void TForm1::MIN_BUTTONClick() { showMinimized(); }
+void TForm1::MIN_BUTTONClick() {
+  showMinimized();
+}
 
-void TForm1::HELP_BUTTONClick() { platform::ShellOpen(app_dir + QStringLiteral("Gleamcast HELP.html")); }
+void TForm1::HELP_BUTTONClick() {
+  platform::ShellOpen(app_dir + QStringLiteral("Gleamcast HELP.html"));
+}
 
-void TForm1::HOME_BUTTONClick() { platform::ShellOpen(links.home_page); }
+void TForm1::HOME_BUTTONClick() {
+  platform::ShellOpen(links.home_page);
+}
 
-void TForm1::EMAIL_BUTTONClick() { platform::ShellOpen(QStringLiteral("MAILTO:") + links.support_mail); }
+void TForm1::EMAIL_BUTTONClick() {
+  platform::ShellOpen(QStringLiteral("MAILTO:") + links.support_mail);
+}
 
 void TForm1::ABOUT_BUTTONClick() {
   if (auto* dialog = qobject_cast<QDialog*>(about_form)) dialog->exec();

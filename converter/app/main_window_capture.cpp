@@ -18,13 +18,20 @@ constexpr int kShownNameLimit = 40;
 
 // The image pack's save dialog filter, in its order; TIFF is selected at opening.
 const char* const kSaveFilters[] = {
-    "JPEG Bitmap (JPG) (*.jpg)",           "CompuServe Bitmap (GIF) (*.gif)",
-    "TIFF Bitmap (TIF) (*.tif)",           "PaintBrush (PCX) (*.pcx)",
-    "Portable Network Graphics (PNG) (*.png)", "Windows Bitmap (BMP) (*.bmp)",
-    "OS/2 Bitmap (BMP) (*.bmp)",           "Targa Bitmap (TGA) (*.tga)",
-    "Portable PixMap (PXM) (*.pxm)",       "Portable PixMap (PPM) (*.ppm)",
-    "Portable GreyMap (PGM) (*.pgm)",      "Portable Bitmap (PBM) (*.pbm)",
-    "JPEG2000 (JP2) (*.jp2)",              "JPEG2000 Code Stream (J2K) (*.j2k)",
+    "JPEG Bitmap (JPG) (*.jpg)",
+    "CompuServe Bitmap (GIF) (*.gif)",
+    "TIFF Bitmap (TIF) (*.tif)",
+    "PaintBrush (PCX) (*.pcx)",
+    "Portable Network Graphics (PNG) (*.png)",
+    "Windows Bitmap (BMP) (*.bmp)",
+    "OS/2 Bitmap (BMP) (*.bmp)",
+    "Targa Bitmap (TGA) (*.tga)",
+    "Portable PixMap (PXM) (*.pxm)",
+    "Portable PixMap (PPM) (*.ppm)",
+    "Portable GreyMap (PGM) (*.pgm)",
+    "Portable Bitmap (PBM) (*.pbm)",
+    "JPEG2000 (JP2) (*.jp2)",
+    "JPEG2000 Code Stream (J2K) (*.j2k)",
     "Multipage PCX (DCX) (*.dcx)",
 };
 constexpr int kTiffFilter = 2;
@@ -67,7 +74,8 @@ void TForm1::CAP_BUTTONClick() {
   flash_capture->GotoFrame(flash_preview->CurrentFrame());
   flash_capture->setFocus();
   try {
-    if (width < 1 || height < 1) throw imaging::ImagingError("The output size must be at least 1 x 1 pixels.");
+    if (width < 1 || height < 1)
+      throw imaging::ImagingError("The output size must be at least 1 x 1 pixels.");
     imaging::Bitmap bitmap(flash_capture->width(), flash_capture->height(), imaging::PixelFormat::Bgr24);
     flash_capture->PaintTo(bitmap);
     save_image->bitmap = std::move(bitmap);

@@ -154,7 +154,8 @@ void TForm1::OPEN_BUTTONClick() {
 
       SetInfo(size_info, QString::number(movie_width) + " x " + QString::number(movie_height));
       SetInfo(aspect_info,
-              QString::fromStdString(FormatHashDotHash(static_cast<double>(movie_width) / movie_height)) + " : 1");
+              QString::fromStdString(FormatHashDotHash(static_cast<double>(movie_width) / movie_height)) +
+                  " : 1");
       SetInfo(frame_info, QString::number(last_frame) + " Frames.");
       SetInfo(work_info, QString::number(end_frame - start_frame) + " Frames.");
       ApplyPictureCount();

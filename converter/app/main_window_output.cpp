@@ -171,7 +171,9 @@ void TForm1::RadioButton3Click() {
   Label6->setEnabled(false);
 }
 
-void TForm1::IPSChange() { ApplyPictureCount(); }
+void TForm1::IPSChange() {
+  ApplyPictureCount();
+}
 
 void TForm1::ApplyPictureCount() {
   picture_count = convert::PictureCount(start_frame, end_frame, IPS->value());

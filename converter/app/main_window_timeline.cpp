@@ -304,7 +304,8 @@ void TForm1::TimelineHook(QObject* target, QEvent* event) {
   const int pointer_x = static_cast<int>(mouse->globalPosition().x());
   const bool on_start = target == Panel1;
   const bool on_end = target == Panel2;
-  if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && (on_start || on_end)) {
+  if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+      (on_start || on_end)) {
     drag_x = pointer_x;
     dragging = true;
   }

@@ -41,12 +41,22 @@ QString WriteDemoMovie(const QTemporaryDir& dir) {
   circle(sun, 0, 0, 900);
   ShapeBuilder hills;
   hills.AddFill(SwfFillStyle::Solid({70, 160, 80, 255}));
-  hills.Fill1(1).MoveTo(0, 8000).LineTo(0, 5600).CurveTo(2500, 3800, 5000, 5800).CurveTo(8000, 7600, 11000, 5000)
-      .LineTo(11000, 8000).LineTo(0, 8000);
+  hills.Fill1(1)
+      .MoveTo(0, 8000)
+      .LineTo(0, 5600)
+      .CurveTo(2500, 3800, 5000, 5800)
+      .CurveTo(8000, 7600, 11000, 5000)
+      .LineTo(11000, 8000)
+      .LineTo(0, 8000);
   ShapeBuilder front;
   front.AddFill(SwfFillStyle::Solid({40, 120, 60, 255}));
-  front.Fill1(1).MoveTo(0, 8000).LineTo(0, 6800).CurveTo(4000, 5600, 7000, 7000).CurveTo(9000, 7600, 11000, 6400)
-      .LineTo(11000, 8000).LineTo(0, 8000);
+  front.Fill1(1)
+      .MoveTo(0, 8000)
+      .LineTo(0, 6800)
+      .CurveTo(4000, 5600, 7000, 7000)
+      .CurveTo(9000, 7600, 11000, 6400)
+      .LineTo(11000, 8000)
+      .LineTo(0, 8000);
   ShapeBuilder ball;
   ball.AddFill(SwfFillStyle::Solid({230, 80, 50, 255}));
   circle(ball, 0, 0, 500);
@@ -126,11 +136,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   SaveGrab(&form, out + "/main-window.png");
 
-  GrabMessage(&form, gleam::convert::kSureMessage, "       Can not be recognize the SWF format!", out + "/message-ok.png");
+  GrabMessage(&form, gleam::convert::kSureMessage, "       Can not be recognize the SWF format!",
+              out + "/message-ok.png");
   GrabMessage(&form, gleam::convert::kSureQuestion,
               "Bouncing ball.tif\ralready exist,overwrite currently file?", out + "/message-question.png");
   GrabMessage(&form, gleam::convert::kSureOverwrite,
-              "Bouncing ball_0001.gif\ralready exist,overwrite currently file?", out + "/message-overwrite.png");
+              "Bouncing ball_0001.gif\ralready exist,overwrite currently file?",
+              out + "/message-overwrite.png");
 
   about.show();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();

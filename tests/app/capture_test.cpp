@@ -98,7 +98,8 @@ TEST_F(CaptureTest, ClosingTheQuestionOverwrites) {
 }
 
 TEST(OverwriteQuestion, NamesUpToFortyCharactersStayWhole) {
-  EXPECT_EQ(TForm1::OverwriteQuestion("/x/" + QString(40, 'b')), QString(40, 'b') + "\ralready exist,overwrite currently file?");
+  EXPECT_EQ(TForm1::OverwriteQuestion("/x/" + QString(40, 'b')),
+            QString(40, 'b') + "\ralready exist,overwrite currently file?");
 }
 
 }  // namespace

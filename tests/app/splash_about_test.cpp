@@ -81,7 +81,7 @@ TEST(Splash, ClickDuringTheFirstHoldLeadsIntoTheSecond) {
   slow.FormShow();
   Ticks(slow);
   slow.Image1MouseDown();
-  slow.Timer1Timer();  // clamps 270 and starts the second hold
+  slow.Timer1Timer();    // clamps 270 and starts the second hold
   slow.Image1MouseUp();  // ... which the release ends at once
   EXPECT_TRUE(slow.fading_out);
   EXPECT_EQ(Ticks(slow), Range(245, 5, -10));

@@ -19,16 +19,17 @@ struct Flags {
   bool accepted, yes_to_all, cancelled;
   friend bool operator==(const Flags&, const Flags&) = default;
 };
-Flags Current() { return {sure_accepted, sure_yes_to_all, sure_cancelled}; }
+Flags Current() {
+  return {sure_accepted, sure_yes_to_all, sure_cancelled};
+}
 
 TEST(SureForm, EachModeShowsItsButtonsAtTheirPlaces) {
   struct Case {
     int mode;
     int ok_left, yesall_left, no_left, cancel_left;  // -1 = hidden
   };
-  const Case cases[] = {{kSureQuestion, 96, -1, -1, 192},
-                        {kSureMessage, 142, -1, -1, -1},
-                        {kSureOverwrite, 32, 107, 182, 257}};
+  const Case cases[] = {
+      {kSureQuestion, 96, -1, -1, 192}, {kSureMessage, 142, -1, -1, -1}, {kSureOverwrite, 32, 107, 182, 257}};
   for (const Case& c : cases) {
     ShowAndDo(nullptr, c.mode, "message", [&] {
       auto left = [](app::TVellImage* b) { return b->isVisible() ? b->x() : -1; };
@@ -65,9 +66,8 @@ TEST(SureForm, EveryButtonGivesItsAnswerAndCloses) {
 
 TEST(SureForm, CloseButtonReadsAsNo) {
   sure_accepted = sure_cancelled = true;
-  ShowAndDo(nullptr, kSureQuestion, "question", [] {
-    QTest::mouseClick(sure_Form->VellButton2, Qt::LeftButton, {}, QPoint(3, 3));
-  });
+  ShowAndDo(nullptr, kSureQuestion, "question",
+            [] { QTest::mouseClick(sure_Form->VellButton2, Qt::LeftButton, {}, QPoint(3, 3)); });
   EXPECT_EQ(Current(), (Flags{false, false, false}));
 }
 
@@ -75,7 +75,9 @@ TEST(SureForm, ButtonFacesComeFromTheSpriteSheetAndRightButtonIsIgnored) {
   const QPixmap sheet = app::ArtPixmap("button_sheet.png");
   ASSERT_EQ(sheet.size(), QSize(300, 261));
   auto cell = [&](int column) {
-    return sheet.copy(column * 75, Tsure_Form::kOkRow, 75, 29).toImage().convertToFormat(QImage::Format_RGB32);
+    return sheet.copy(column * 75, Tsure_Form::kOkRow, 75, 29)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   };
   ShowAndDo(nullptr, kSureMessage, "message", [&] {
     app::TVellImage* ok = sure_Form->OK_button;

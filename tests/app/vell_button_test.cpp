@@ -22,10 +22,14 @@ QPixmap GreyStrip(int w = 4, int h = 3) {
   return QPixmap::fromImage(strip);
 }
 
-int ShownGrey(const TVellButton& button) { return qRed(button.shown_image().pixel(0, 0)); }
+int ShownGrey(const TVellButton& button) {
+  return qRed(button.shown_image().pixel(0, 0));
+}
 
 // The grey a fade level shows between normal 0 and hover 255.
-int GreyAtLevel(int level) { return (level * 255) >> 8; }
+int GreyAtLevel(int level) {
+  return (level * 255) >> 8;
+}
 
 void Enter(TVellButton& button) {
   QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));

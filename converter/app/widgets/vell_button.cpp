@@ -83,7 +83,9 @@ QImage TVellButton::FrameImage(int frame) const {
   return picture_.copy(frame * w, 0, w, picture_.height()).toImage().convertToFormat(QImage::Format_RGB888);
 }
 
-QImage TVellButton::shown_image() const { return isEnabled() ? shown_ : FrameImage(kDisabled); }
+QImage TVellButton::shown_image() const {
+  return isEnabled() ? shown_ : FrameImage(kDisabled);
+}
 
 void TVellButton::DrawFrame(int frame) {
   shown_ = FrameImage(frame);

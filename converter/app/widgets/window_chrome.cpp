@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QWindow>
 
-static void InitArtResources() { Q_INIT_RESOURCE(art); }
+static void InitArtResources() {
+  Q_INIT_RESOURCE(art);
+}
 
 namespace gleam::app {
 

@@ -19,7 +19,9 @@ constexpr int kNormalColumn = 0;
 constexpr int kHoverColumn = 1;
 constexpr int kPressedColumn = 2;
 
-bool IsAnswerButton(Qt::MouseButton button) { return button == Qt::LeftButton || button == Qt::MiddleButton; }
+bool IsAnswerButton(Qt::MouseButton button) {
+  return button == Qt::LeftButton || button == Qt::MiddleButton;
+}
 
 }  // namespace
 
@@ -78,11 +80,12 @@ void Tsure_Form::WireButton(app::TVellImage* button, int row, Answer answer) {
   connect(button, &app::TVellImage::mousePressed, this, [this, button, row](Qt::MouseButton pressed) {
     if (IsAnswerButton(pressed)) button->setPicture(Cell(row, kPressedColumn));
   });
-  connect(button, &app::TVellImage::mouseReleased, this, [this, button, row, answer](Qt::MouseButton released) {
-    if (!IsAnswerButton(released)) return;
-    button->setPicture(Cell(row, kHoverColumn));
-    GiveAnswer(answer);
-  });
+  connect(button, &app::TVellImage::mouseReleased, this,
+          [this, button, row, answer](Qt::MouseButton released) {
+            if (!IsAnswerButton(released)) return;
+            button->setPicture(Cell(row, kHoverColumn));
+            GiveAnswer(answer);
+          });
 }
 
 void Tsure_Form::GiveAnswer(Answer answer) {
@@ -108,7 +111,8 @@ void Tsure_Form::showEvent(QShowEvent* event) {
   const struct {
     app::TVellImage* button;
     int row;
-  } buttons[] = {{OK_button, kOkRow}, {YESALL_button, kYesAllRow}, {NO_button, kNoRow}, {cancel_button, kCancelRow}};
+  } buttons[] = {
+      {OK_button, kOkRow}, {YESALL_button, kYesAllRow}, {NO_button, kNoRow}, {cancel_button, kCancelRow}};
   for (const auto& b : buttons) {
     b.button->setPicture(Cell(b.row, kNormalColumn));
     b.button->hide();
