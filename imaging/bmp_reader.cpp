@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "imaging/file_output.h"
+#include "imaging/read_limits.h"
 
 namespace gleam::imaging {
 namespace {
@@ -65,7 +66,7 @@ Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   }
   const bool top_down = height < 0;
   height = top_down ? -height : height;
-  if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
+  if (!AcceptableReadSize(width, height)) {
     throw ImagingError("The BMP file has invalid dimensions");
   }
   std::uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};  // red, green, blue
@@ -82,6 +83,8 @@ Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   if (!indexed && bits != 16 && bits != 24 && bits != 32) throw ImagingError("Unsupported BMP depth");
 
   const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const std::size_t row_bytes = (static_cast<std::size_t>(w) * bits + 31) / 32 * 4;
+  in.Need(data_offset, row_bytes * h);  // before allocating: the header may lie
   Bitmap result(w, h,
                 bits == 1   ? PixelFormat::Indexed1
                 : bits == 4 ? PixelFormat::Indexed4
@@ -98,8 +101,6 @@ Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
       result.palette().push_back({p[2], p[1], p[0]});
     }
   }
-  const std::size_t row_bytes = (static_cast<std::size_t>(w) * bits + 31) / 32 * 4;
-  in.Need(data_offset, row_bytes * h);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* src =
         in.At(data_offset + row_bytes * static_cast<std::size_t>(top_down ? y : h - 1 - y));

@@ -2,6 +2,7 @@
 
 #include "imaging/file_output.h"
 #include "imaging/jpeg_error.h"
+#include "imaging/read_limits.h"
 
 namespace gleam::imaging {
 namespace {
@@ -20,8 +21,8 @@ bool Decompress(std::span<const std::uint8_t> bytes, Bitmap& result, char* messa
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (info.image_width > kMaxBitmapSide || info.image_height > kMaxBitmapSide || info.image_width == 0 ||
-      info.image_height == 0 || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+  if (!AcceptableReadSize(info.image_width, info.image_height) || info.jpeg_color_space == JCS_CMYK ||
+      info.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&info);
     std::snprintf(message, JMSG_LENGTH_MAX, "unsupported size or colour space");
     return false;

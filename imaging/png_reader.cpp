@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/file_output.h"
+#include "imaging/read_limits.h"
 
 namespace gleam::imaging {
 namespace {
@@ -44,7 +45,7 @@ bool Decode(Source& source, Bitmap& result, std::vector<png_bytep>& rows, char* 
       [](png_structp, png_const_charp) {});
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
+  if (!AcceptableReadSize(width, height)) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::snprintf(message, message_size, "invalid dimensions");
     return false;

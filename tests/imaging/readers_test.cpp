@@ -57,11 +57,13 @@ TEST(Readers, ReadFilesMadeByImageMagick) {
   const std::string source = folder.File("source.ppm");
   ASSERT_EQ(testing::RunCommand("convert -size 17x9 gradient:red-blue " + source), 0);
   const std::vector<std::uint8_t> expected = testing::ReadRgbWithImageMagick(source);
-  for (const char* name : {"top-down.bmp", "plain.png", "first.gif", "bottom-up.bmp"}) {
+  for (const char* name : {"top-down.bmp", "plain.png", "first.gif", "interlaced.gif", "bottom-up.bmp"}) {
     SCOPED_TRACE(name);
     const std::string path = folder.File(name);
-    const std::string options =
-        std::string("-depth 8 ") + (std::string(name) == "top-down.bmp" ? "-define bmp:top-down=true " : "");
+    const std::string file(name);
+    const std::string options = std::string("-depth 8 ") +
+                                (file == "top-down.bmp" ? "-define bmp:top-down=true " : "") +
+                                (file == "interlaced.gif" ? "-interlace GIF " : "");
     ASSERT_EQ(testing::RunCommand("convert " + source + " " + options + path), 0);
     const std::vector<std::uint8_t> reference = testing::ReadRgbWithImageMagick(path);
     EXPECT_EQ(testing::RgbBytes(ReadImageFile(path)), reference);
@@ -93,6 +95,11 @@ TEST(Readers, DamagedFilesRaiseErrorsInsteadOfCrashing) {
   bmp = files[1];
   bmp[22] = 0xFF, bmp[23] = 0x7F;
   EXPECT_THROW(DecodeBmp(bmp), ImagingError);
+  // A GIF asking for a 65535 x 65535 screen and image in a few bytes.
+  const std::vector<std::uint8_t> huge_gif = {'G',  'I',  'F', '8',  '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0,    0,    0,   0x2C, 0,   0,   0,    0,    0xFF, 0xFF,
+                                              0xFF, 0xFF, 0,   8,    1,   0,   0,    0x3B};
+  EXPECT_THROW(DecodeGif(huge_gif), ImagingError);
 }
 
 }  // namespace
