@@ -46,7 +46,7 @@ int Movie::height_pixels() const {
 
 void Movie::Define(std::uint16_t id, Character character) {
   // A second definition of an id is ignored, as players do.
-  characters_.try_emplace(id, std::make_shared<const Character>(std::move(character)));
+  characters_.try_emplace(id, std::make_shared<Character>(std::move(character)));
 }
 
 }  // namespace gleam::player

@@ -8,7 +8,9 @@
 
 #include "player/bitmap_character.h"
 #include "player/geometry.h"
+#include "player/morph_shape.h"
 #include "player/shape.h"
+#include "player/text.h"
 #include "player/timeline.h"
 
 namespace gleam::player {
@@ -18,7 +20,8 @@ struct SpriteCharacter {
 };
 
 // Everything a character id can name. New kinds of characters are new alternatives here.
-using Character = std::variant<Shape, BitmapCharacter, SpriteCharacter>;
+using Character = std::variant<Shape, BitmapCharacter, SpriteCharacter, FontCharacter, TextCharacter,
+                               EditTextCharacter, MorphShapeCharacter>;
 
 struct MovieHeader {
   char compression = 'F';  // 'F' none, 'C' zlib, 'Z' LZMA
@@ -47,6 +50,11 @@ class Movie {
     const auto it = characters_.find(id);
     return it == characters_.end() ? nullptr : it->second.get();
   }
+  // For tags that complete an earlier definition (font information, button colours).
+  Character* FindMutable(std::uint16_t id) {
+    const auto it = characters_.find(id);
+    return it == characters_.end() ? nullptr : it->second.get();
+  }
   int width_pixels() const;
   int height_pixels() const;
 
@@ -66,7 +74,7 @@ class Movie {
   Rgba background_{255, 255, 255, 255};
   bool has_background_ = false;
   Timeline root_;
-  std::unordered_map<std::uint16_t, std::shared_ptr<const Character>> characters_;
+  std::unordered_map<std::uint16_t, std::shared_ptr<Character>> characters_;
   std::vector<std::uint8_t> jpeg_tables_;
 };
 

@@ -15,6 +15,8 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
   if (place.clip_depth) object.clip_depth = *place.clip_depth;
   if (place.blend_mode) object.blend_mode = *place.blend_mode;
   if (place.visible) object.visible = *place.visible;
+  if (place.filters) object.filters = *place.filters;
+  if (place.cache_as_bitmap) object.cache_as_bitmap = *place.cache_as_bitmap;
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ struct DisplayObject {
   std::uint16_t clip_depth = 0;  // > 0: this object masks the depths above it up to clip_depth
   std::uint8_t blend_mode = 0;
   bool visible = true;
+  bool cache_as_bitmap = false;
+  std::vector<Filter> filters;
   int placed_frame = -1;  // the frame of the parent timeline whose PlaceObject created it
   bool fresh = false;     // created during the current tick: it starts advancing at the next one
   std::unique_ptr<SpriteInstance> sprite;

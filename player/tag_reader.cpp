@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "player/bitmap_tags.h"
+#include "player/feature_tags.h"
 
 namespace gleam::player {
 namespace {
@@ -52,8 +53,8 @@ void PlaceObject23(TagContext& context, SwfReader& reader, bool version3) {
   if (flags & 0x10) place.ratio = reader.U16();
   if (flags & 0x20) place.name = reader.String();
   if (flags & 0x40) place.clip_depth = reader.U16();
-  // Filters, blend mode, bitmap caching, visibility and clip actions follow; their readers
-  // come with the features that use them.
+  if (version3) ReadPlaceObject3Effects(reader, flags3, place);
+  // Clip actions follow; buttons and sprites play no events here.
   context.pending.commands.emplace_back(std::move(place));
 }
 
@@ -129,6 +130,7 @@ const std::unordered_map<std::uint16_t, TagFunction>& ControlTags() {
       {kShowFrame, ShowFrame},       {kFrameLabel, FrameLabel},         {kPlaceObject, PlaceObject1},
       {kPlaceObject2, PlaceObject2}, {kPlaceObject3, PlaceObject3},     {kRemoveObject, RemoveObject1},
       {kRemoveObject2, RemoveObject2}, {kSetBackgroundColor, SetBackgroundColor},
+      {kDoAction, DoAction},
   };
   return table;
 }
@@ -141,6 +143,10 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
       {kDefineBitsJpeg2, DefineBitsJpeg2},    {kDefineBitsJpeg3, DefineBitsJpeg3},
       {kDefineBitsJpeg4, DefineBitsJpeg4},    {kDefineBitsLossless, DefineBitsLossless},
       {kDefineBitsLossless2, DefineBitsLossless2}, {kDefineSprite, DefineSprite},
+      {kDefineFont, DefineFont1},             {kDefineFont2, DefineFont2},
+      {kDefineFont3, DefineFont3},            {kDefineFontInfo, DefineFontInfo},
+      {kDefineFontInfo2, DefineFontInfo},     {kDefineText, DefineText1},
+      {kDefineText2, DefineText2},            {kDefineEditText, DefineEditText},
   };
   return table;
 }

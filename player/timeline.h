@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "player/display_effects.h"
+#include "player/frame_actions.h"
 #include "player/geometry.h"
 
 namespace gleam::player {
@@ -22,6 +24,8 @@ struct PlaceCommand {
   std::optional<std::uint16_t> clip_depth;
   std::optional<std::uint8_t> blend_mode;
   std::optional<bool> visible;
+  std::optional<std::vector<Filter>> filters;
+  std::optional<bool> cache_as_bitmap;
 };
 
 // RemoveObject 1/2.
@@ -34,6 +38,7 @@ using FrameCommand = std::variant<PlaceCommand, RemoveCommand>;
 struct Frame {
   std::vector<FrameCommand> commands;
   std::vector<std::string> labels;
+  std::vector<FrameAction> actions;  // run when the frame is entered
 };
 
 // The frames of the root or of a sprite; there is always at least one frame.
