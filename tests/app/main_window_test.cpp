@@ -64,6 +64,63 @@ TEST_F(MainWindowTest, StartsWithoutMovie) {
   EXPECT_EQ(form_.main_button3->pixmap().size(), QSize(300, 261));
 }
 
+TEST_F(MainWindowTest, ControlsSitAtTheirPlaces) {
+  const struct {
+    QWidget* control;
+    QRect geometry;
+  } controls[] = {
+      {form_.EXIT_BUTTON, {747, 1, 49, 27}},     {form_.MIN_BUTTON, {708, 1, 39, 27}},
+      {form_.HELP_BUTTON, {15, 500, 67, 21}},    {form_.ABOUT_BUTTON, {87, 500, 67, 21}},
+      {form_.HOME_BUTTON, {159, 500, 67, 21}},   {form_.EMAIL_BUTTON, {231, 500, 67, 21}},
+      {form_.Panel3, {29, 92, 478, 318}},        {form_.OPEN_BUTTON, {388, 53, 67, 31}},
+      {form_.path, {110, 58, 265, 21}},          {form_.PLAY_BUTTON, {34, 423, 34, 31}},
+      {form_.PAUSE_BUTTON, {74, 423, 34, 31}},   {form_.STOP_BUTTON, {114, 423, 34, 31}},
+      {form_.PREV_BUTTON, {154, 423, 34, 31}},   {form_.NEXT_BUTTON, {194, 423, 34, 31}},
+      {form_.CAP_BUTTON, {234, 423, 34, 31}},    {form_.PaintBox1, {282, 431, 219, 15}},
+      {form_.Panel1, {282, 412, 11, 18}},        {form_.Panel2, {489, 412, 11, 18}},
+      {form_.work_image, {293, 419, 195, 4}},    {form_.SpeedButton1, {284, 448, 58, 16}},
+      {form_.SpeedButton2, {393, 448, 58, 16}},  {form_.SS_EDIT, {349, 448, 41, 17}},
+      {form_.ES_EDIT, {457, 448, 41, 17}},       {form_.ComboBox2, {599, 163, 172, 20}},
+      {form_.pic_width, {632, 195, 46, 20}},     {form_.pic_height, {724, 195, 46, 20}},
+      {form_.CheckBox5, {600, 228, 173, 18}},    {form_.ComboBox1, {665, 253, 105, 20}},
+      {form_.RadioButton1, {520, 314, 122, 17}}, {form_.IPS, {539, 334, 40, 20}},
+      {form_.RadioButton3, {520, 361, 113, 17}}, {form_.IPS1, {635, 351, 40, 20}},
+      {form_.Bevel1, {519, 426, 146, 26}},       {form_.effects_Image, {534, 430, 20, 20}},
+      {form_.VellButton1, {688, 426, 66, 25}},   {form_.RUN_BUTTON, {657, 478, 93, 44}},
+  };
+  for (const auto& c : controls)
+    EXPECT_EQ(c.control->geometry(), c.geometry) << c.control->objectName().toStdString();
+  const struct {
+    QLabel* label;
+    QPoint at;
+    const char* text;
+  } labels[] = {
+      {form_.Label4, {550, 87}, "Size:"},
+      {form_.Label3, {537, 111}, "Aspect:"},
+      {form_.Label2, {642, 87}, "Total Frames:"},
+      {form_.Label10, {652, 111}, "Work Area:"},
+      {form_.Label44, {525, 165}, "Output Size:"},
+      {form_.Label14, {599, 198}, "Width:"},
+      {form_.Label15, {687, 198}, "Height:"},
+      {form_.Label18, {522, 256}, "Interpolation Option for resize:"},
+      {form_.Label6, {583, 337}, "frames snatch at a picture."},
+      {form_.Label1, {677, 354}, "Total frames."},
+      {form_.Label5, {538, 379}, "If you can not get correct GIF file from SWF,"},
+      {form_.Label12, {538, 392}, "please select this option"},
+      {form_.Label11, {575, 433}, "None"},
+  };
+  for (const auto& l : labels) {
+    EXPECT_EQ(l.label->pos(), l.at) << l.text;
+    EXPECT_EQ(l.label->text(), l.text);
+  }
+  // The rounded outline cuts the first row and column and the corners.
+  EXPECT_FALSE(form_.mask().contains(QPoint(400, 0)));
+  EXPECT_FALSE(form_.mask().contains(QPoint(0, 300)));
+  EXPECT_FALSE(form_.mask().contains(QPoint(1, 1)));
+  EXPECT_TRUE(form_.mask().contains(QPoint(400, 1)));
+  EXPECT_TRUE(form_.mask().contains(QPoint(804, 300)));
+}
+
 TEST_F(MainWindowTest, MovieIsFittedIntoThePreviewPanel) {
   struct Case {
     int width, height;
