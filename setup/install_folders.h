@@ -4,14 +4,21 @@
 
 namespace gleam::setup {
 
-// Empty: this build runs natively on 64-bit systems and there is no separate folder for
-// programs of another word size (see docs/platform.md).
-inline constexpr char kProgramFilesSuffix[] = "";
+// Whether the installer runs as a 32-bit program on a 64-bit system, which keeps such
+// programs in a folder of their own. Never so here: the build runs natively and there is
+// no separate folder for programs of another word size (see docs/platform.md).
+inline bool IsWindows64() {
+  return false;
+}
+
+// " (x86)" for a 32-bit program on a 64-bit system, empty otherwise.
+inline const char* ProgramFilesSuffix() {
+  return IsWindows64() ? " (x86)" : "";
+}
 
 // The default destination: "/opt/Tarnwell Gleamcast Converter" for the superuser, the
 // documents folder + "/Tarnwell Gleamcast Converter" for any other user.
-std::string DefaultInstallFolder(bool is_admin,
-                                 const std::string& program_files_suffix = kProgramFilesSuffix);
+std::string DefaultInstallFolder(bool is_admin, const std::string& program_files_suffix);
 
 // The documents folder + "/Tarnwell Gleamcast Converter", the fall-back destination.
 std::string DocumentsInstallFolder();

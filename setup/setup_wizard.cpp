@@ -258,6 +258,7 @@ void TForm1::BuildPages() {
 void TForm1::FormCreate() {
   for (QWidget* page : {Panel1, Panel1_5, Panel2, Panel3, Panel4, Panel5, Panel6}) page->hide();
   ShowPage(Panel1);
+  program_files_suffix = ProgramFilesSuffix();
 }
 
 void TForm1::ShowPage(QWidget* page) {
@@ -280,7 +281,7 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::Button13Click() {
-  Edit1->setText(Text(DefaultInstallFolder(context_.is_admin())));
+  Edit1->setText(Text(DefaultInstallFolder(context_.is_admin(), program_files_suffix)));
   ShowPage(Panel2);
 }
 

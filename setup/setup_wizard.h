@@ -116,6 +116,7 @@ class TForm1 : public QWidget {
   bool close_confirmed_ = false;
   bool payload_retry_used_ = false;
   std::string install_dir_;
+  std::string program_files_suffix;
 };
 
 }  // namespace gleam::setup
