@@ -82,7 +82,8 @@ std::optional<std::string> Arguments::Value(const std::string& name) const {
   return found->second;
 }
 
-std::optional<long long> Arguments::Integer(const std::string& name, long long minimum, long long maximum) const {
+std::optional<long long> Arguments::Integer(const std::string& name, long long minimum,
+                                            long long maximum) const {
   std::optional<std::string> text = Value(name);
   if (!text) return std::nullopt;
   long long value = 0;
@@ -99,8 +100,8 @@ std::optional<double> Arguments::Number(const std::string& name, double minimum,
   if (!text) return std::nullopt;
   double value = 0;
   auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value) || value < minimum ||
-      value > maximum) {
+  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value) ||
+      value < minimum || value > maximum) {
     throw UsageError("option --" + name + " needs a number from " + Shown(minimum) + " to " + Shown(maximum) +
                      ", not \"" + *text + "\"");
   }

@@ -17,7 +17,8 @@ namespace {
 std::string Folded(const std::string& word) {
   std::string folded;
   for (char c : word)
-    if (std::isalnum(static_cast<unsigned char>(c))) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return folded;
 }
 
@@ -73,12 +74,13 @@ std::string ParseEffect(const std::string& word) {
 }
 
 convert::BmpColours ParseBmpColours(const std::string& word) {
-  return Lookup<convert::BmpColours>("bmp-colours", word,
-                                     {{{"bw", "black-white"}, convert::BmpColours::kBlackWhite},
-                                      {{"bw-dither", "black-white-dithering"}, convert::BmpColours::kBlackWhiteDithering},
-                                      {{"16"}, convert::BmpColours::kColours16},
-                                      {{"256"}, convert::BmpColours::kColours256},
-                                      {{"24", "true"}, convert::BmpColours::kTrueColour}});
+  return Lookup<convert::BmpColours>(
+      "bmp-colours", word,
+      {{{"bw", "black-white"}, convert::BmpColours::kBlackWhite},
+       {{"bw-dither", "black-white-dithering"}, convert::BmpColours::kBlackWhiteDithering},
+       {{"16"}, convert::BmpColours::kColours16},
+       {{"256"}, convert::BmpColours::kColours256},
+       {{"24", "true"}, convert::BmpColours::kTrueColour}});
 }
 
 convert::DepthChoice ParseDepth(const std::string& option, const std::string& word) {
@@ -89,11 +91,12 @@ convert::DepthChoice ParseDepth(const std::string& option, const std::string& wo
 }
 
 convert::TiffCompressionChoice ParseTiffCompression(const std::string& word) {
-  return Lookup<convert::TiffCompressionChoice>("tiff-compression", word,
-                                                {{{"none", "uncompressed"}, convert::TiffCompressionChoice::kUncompressed},
-                                                 {{"lzw"}, convert::TiffCompressionChoice::kLzw},
-                                                 {{"jpeg"}, convert::TiffCompressionChoice::kJpeg},
-                                                 {{"zip", "deflate"}, convert::TiffCompressionChoice::kZip}});
+  return Lookup<convert::TiffCompressionChoice>(
+      "tiff-compression", word,
+      {{{"none", "uncompressed"}, convert::TiffCompressionChoice::kUncompressed},
+       {{"lzw"}, convert::TiffCompressionChoice::kLzw},
+       {{"jpeg"}, convert::TiffCompressionChoice::kJpeg},
+       {{"zip", "deflate"}, convert::TiffCompressionChoice::kZip}});
 }
 
 convert::IconSizeChoice ParseIconSize(const std::string& word) {

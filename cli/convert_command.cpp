@@ -1,7 +1,7 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "cli/arguments.h"
 #include "cli/choice_names.h"
@@ -79,17 +79,22 @@ constexpr const char* kConvertHelp =
     "  gleamcast-cli convert intro.swf -f png -d frames --yes --progress=json\n";
 
 const std::vector<OptionSpec> kConvertOptions = {
-    {"format", 'f', true},          {"output-dir", 'd', true},     {"start", 0, true},
-    {"end", 0, true},               {"every", 'e', true},          {"while-playing", 'p', true},
-    {"size", 's', true},            {"width", 'W', true},          {"height", 'H', true},
-    {"no-keep-ratio", 0, false},    {"interpolation", 'i', true},  {"effect", 'x', true},
-    {"delay", 't', true},           {"loop", 0, false},            {"no-loop", 0, false},
-    {"quality", 'Q', true},         {"jpeg-quality", 0, true},     {"bmp-colours", 0, true},
-    {"tga-colours", 0, true},       {"tga-rle", 0, false},         {"tiff-colours", 0, true},
-    {"tiff-compression", 0, true},  {"ico-size", 0, true},         {"ico-colours", 0, true},
-    {"ico-transparent", 0, true},   {"yes", 'y', false},           {"no-clobber", 'n', false},
-    {"open", 0, false},             {"progress", 0, true},         {"quiet", 'q', false},
-    {"verbose", 'v', false},        {"help", 'h', false},
+    {"format", 'f', true},        {"output-dir", 'd', true},
+    {"start", 0, true},           {"end", 0, true},
+    {"every", 'e', true},         {"while-playing", 'p', true},
+    {"size", 's', true},          {"width", 'W', true},
+    {"height", 'H', true},        {"no-keep-ratio", 0, false},
+    {"interpolation", 'i', true}, {"effect", 'x', true},
+    {"delay", 't', true},         {"loop", 0, false},
+    {"no-loop", 0, false},        {"quality", 'Q', true},
+    {"jpeg-quality", 0, true},    {"bmp-colours", 0, true},
+    {"tga-colours", 0, true},     {"tga-rle", 0, false},
+    {"tiff-colours", 0, true},    {"tiff-compression", 0, true},
+    {"ico-size", 0, true},        {"ico-colours", 0, true},
+    {"ico-transparent", 0, true}, {"yes", 'y', false},
+    {"no-clobber", 'n', false},   {"open", 0, false},
+    {"progress", 0, true},        {"quiet", 'q', false},
+    {"verbose", 'v', false},      {"help", 'h', false},
 };
 
 // The output size: the movie's unless asked otherwise; one given side keeps the movie's
@@ -110,7 +115,8 @@ void ApplySize(const Arguments& args, CliMainSettings& main) {
   std::optional<long long> height = args.Integer("height", 0, 10000);
   if (width) main.width = static_cast<double>(*width);
   if (height) main.height = static_cast<double>(*height);
-  if (keep && width && !height && ratio != 0) main.height = static_cast<double>(convert::RoundHalfEven(*width / ratio));
+  if (keep && width && !height && ratio != 0)
+    main.height = static_cast<double>(convert::RoundHalfEven(*width / ratio));
   if (keep && height && !width) main.width = static_cast<double>(convert::RoundHalfEven(*height * ratio));
 }
 
@@ -183,7 +189,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   std::optional<long long> end = args.Integer("end", 0, 1 << 30);
 
   TerminalSurroundings::Options options;
-  options.overwrite = args.Has("yes") ? OverwritePolicy::kYes
+  options.overwrite = args.Has("yes")          ? OverwritePolicy::kYes
                       : args.Has("no-clobber") ? OverwritePolicy::kNoClobber
                                                : OverwritePolicy::kAsk;
   options.progress = ChooseProgress(args);
@@ -218,7 +224,8 @@ int ConvertCommand(const std::vector<std::string>& words) {
   player.GotoFrame(static_cast<int>(main.start));
   player.StopPlay();
   MovieCapture capture(player);
-  TerminalSurroundings surroundings(options, [&capture](int milliseconds) { capture.PassTime(milliseconds); });
+  TerminalSurroundings surroundings(options,
+                                    [&capture](int milliseconds) { capture.PassTime(milliseconds); });
   convert::ConversionRun run(main, dialog, surroundings, capture);
   InterruptScope interrupt([&run] { run.RequestCancel(); });
 
@@ -232,9 +239,11 @@ int ConvertCommand(const std::vector<std::string>& words) {
   }
   surroundings.FinishProgress();
 
-  bool skipped_on_purpose = options.overwrite == OverwritePolicy::kNoClobber && surroundings.kept_unasked() == 0;
+  bool skipped_on_purpose =
+      options.overwrite == OverwritePolicy::kNoClobber && surroundings.kept_unasked() == 0;
   bool success = outcome.end != convert::RunEnd::kRefused && outcome.failed_count == 0 &&
-                 (outcome.skipped_count == 0 || skipped_on_purpose) && outcome.end != convert::RunEnd::kCancelled &&
+                 (outcome.skipped_count == 0 || skipped_on_purpose) &&
+                 outcome.end != convert::RunEnd::kCancelled &&
                  outcome.end != convert::RunEnd::kOverwriteCancelled;
   if (!options.quiet && outcome.end != convert::RunEnd::kRefused) {
     std::fprintf(stderr, "%s: %zu %s written (%s, %d asked for, %d kept, %d failed)\n", path.c_str(),

@@ -47,9 +47,9 @@ constexpr const char* kEncodeHelp =
     "  gleamcast-cli encode -Q best --delay 0.05 --no-loop a.png b.png c.png -o abc.gif\n";
 
 const std::vector<OptionSpec> kEncodeOptions = {
-    {"output", 'o', true}, {"delay", 't', true},      {"loop", 0, false},     {"no-loop", 0, false},
-    {"quality", 'Q', true}, {"yes", 'y', false},      {"no-clobber", 'n', false}, {"jobs", 'j', true},
-    {"progress", 0, true}, {"quiet", 'q', false},     {"verbose", 'v', false}, {"help", 'h', false},
+    {"output", 'o', true},  {"delay", 't', true},  {"loop", 0, false},         {"no-loop", 0, false},
+    {"quality", 'Q', true}, {"yes", 'y', false},   {"no-clobber", 'n', false}, {"jobs", 'j', true},
+    {"progress", 0, true},  {"quiet", 'q', false}, {"verbose", 'v', false},    {"help", 'h', false},
 };
 
 imaging::Bitmap ReadPicture(const std::string& path) {
@@ -98,13 +98,14 @@ int EncodeCommand(const std::vector<std::string>& words) {
   int jobs = static_cast<int>(args.Integer("jobs", 1, 64).value_or(cores));
   bool quiet = args.Has("quiet");
   std::string style = args.Value("progress").value_or("auto");
-  ProgressStyle progress = quiet               ? ProgressStyle::kNone
-                           : style == "json"   ? ProgressStyle::kJson
-                           : style == "bar"    ? ProgressStyle::kBar
-                           : style == "none"   ? ProgressStyle::kNone
-                           : style == "auto"   ? (isatty(2) ? ProgressStyle::kBar : ProgressStyle::kNone)
-                                               : throw UsageError("option --progress does not know \"" + style +
-                                                                  "\" (choose bar, json, none)");
+  ProgressStyle progress =
+      quiet             ? ProgressStyle::kNone
+      : style == "json" ? ProgressStyle::kJson
+      : style == "bar"  ? ProgressStyle::kBar
+      : style == "none" ? ProgressStyle::kNone
+      : style == "auto"
+          ? (isatty(2) ? ProgressStyle::kBar : ProgressStyle::kNone)
+          : throw UsageError("option --progress does not know \"" + style + "\" (choose bar, json, none)");
   for (const std::string& picture : pictures) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(picture, error)) throw CliError(picture + ": no such picture file");
@@ -114,37 +115,37 @@ int EncodeCommand(const std::vector<std::string>& words) {
     return kExitOk;
   }
 
-  // Pictures are read ahead on the other cores; they join the GIF in their order, so the
-  // file does not depend on the number of jobs.
+  // The first picture sets the size; the others are read and colour-reduced ahead on the
+  // other cores. They join the GIF in their order, so the file does not depend on the jobs.
+  imaging::Bitmap first = ReadPicture(pictures[0]);
+  int width = first.width();
+  int height = first.height();
+  convert::AnimatedGifAssembly gif(quality, width, height);
   std::deque<std::future<imaging::Bitmap>> ahead;
-  std::size_t next = 0;
+  std::size_t next = 1;
   auto fill = [&] {
     while (next < pictures.size() && ahead.size() < static_cast<std::size_t>(jobs)) {
       const std::string& path = pictures[next++];
       ahead.push_back(std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
-                                 [&path] { return ReadPicture(path); }));
+                                 [&path, &gif] { return gif.PrepareFrame(ReadPicture(path)); }));
     }
   };
   fill();
-  imaging::Bitmap first = ahead.front().get();
-  ahead.pop_front();
-  int width = first.width();
-  int height = first.height();
-  convert::AnimatedGifAssembly gif(quality, width, height);
   ProgressMeter meter(progress);
   meter.SetTotal(static_cast<std::int32_t>(pictures.size()));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     imaging::Bitmap picture;
     if (i == 0) {
-      picture = std::move(first);
+      picture = gif.PrepareFrame(std::move(first));
     } else {
       picture = ahead.front().get();
       ahead.pop_front();
     }
     fill();
     if (picture.width() != width || picture.height() != height) {
-      throw CliError(pictures[i] + ": is " + std::to_string(picture.width()) + "x" + std::to_string(picture.height()) +
-                     ", the first picture is " + std::to_string(width) + "x" + std::to_string(height));
+      throw CliError(pictures[i] + ": is " + std::to_string(picture.width()) + "x" +
+                     std::to_string(picture.height()) + ", the first picture is " + std::to_string(width) +
+                     "x" + std::to_string(height));
     }
     try {
       gif.AddPicture(picture, choices);
@@ -163,7 +164,8 @@ int EncodeCommand(const std::vector<std::string>& words) {
     throw CliError(*output + ": " + error.what());
   }
   meter.Finish();
-  if (!quiet) std::fprintf(stderr, "%s: %zu pictures written as one animated GIF\n", output->c_str(), pictures.size());
+  if (!quiet)
+    std::fprintf(stderr, "%s: %zu pictures written as one animated GIF\n", output->c_str(), pictures.size());
   return kExitOk;
 }
 

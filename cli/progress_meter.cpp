@@ -16,7 +16,9 @@ std::string ClockText(double seconds) {
 
 ProgressMeter::ProgressMeter(ProgressStyle style) : style_(style) {}
 
-ProgressMeter::~ProgressMeter() { Finish(); }
+ProgressMeter::~ProgressMeter() {
+  Finish();
+}
 
 double ProgressMeter::ElapsedSeconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -30,8 +32,9 @@ void ProgressMeter::Step(const ProgressStep& step) {
     std::printf(
         "{\"picture\":%d,\"done\":%d,\"total\":%d,\"file\":%s,\"result\":%s,\"elapsed_s\":%.3f,"
         "\"left_s\":%.3f%s%s}\n",
-        step.picture_number, done_, total_, JsonString(step.file).c_str(), JsonString(step.result).c_str(), elapsed,
-        left, step.error.empty() ? "" : ",\"error\":", step.error.empty() ? "" : JsonString(step.error).c_str());
+        step.picture_number, done_, total_, JsonString(step.file).c_str(), JsonString(step.result).c_str(),
+        elapsed, left,
+        step.error.empty() ? "" : ",\"error\":", step.error.empty() ? "" : JsonString(step.error).c_str());
     std::fflush(stdout);
     return;
   }
@@ -40,7 +43,8 @@ void ProgressMeter::Step(const ProgressStep& step) {
   int filled = total_ > 0 ? std::min(kWidth, done_ * kWidth / total_) : kWidth;
   std::string bar(filled, '#');
   bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r[%s] %d/%d pictures, %s left ", bar.c_str(), done_, total_, ClockText(left).c_str());
+  std::fprintf(stderr, "\r[%s] %d/%d pictures, %s left ", bar.c_str(), done_, total_,
+               ClockText(left).c_str());
   std::fflush(stderr);
   bar_shown_ = true;
 }

@@ -47,7 +47,8 @@ int RenderCommand(const std::vector<std::string>& words) {
   if (!output || output->empty()) throw UsageError("render needs --output PICTURE");
   if (args.Has("frame") && args.Has("frames")) throw UsageError("use either --frame or --frames, not both");
   if (!imaging::FormatForExtension(*output)) {
-    throw UsageError("cannot tell the picture format from the name " + *output + " (use .png, .jpg, .bmp, ...)");
+    throw UsageError("cannot tell the picture format from the name " + *output +
+                     " (use .png, .jpg, .bmp, ...)");
   }
   std::optional<long long> frame = args.Integer("frame", 0, 1 << 30);
   std::optional<long long> frames = args.Integer("frames", 1, 1 << 30);

@@ -49,8 +49,7 @@ convert::SureFlags TerminalSurroundings::ShowSureDialog(convert::SureMode mode, 
         std::fprintf(stderr, "gleamcast-cli: %s\n", OneLine(message).c_str());
       }
       return {true, false, false};
-    case convert::SureMode::Question:
-      return {options_.open_folder, false, false};
+    case convert::SureMode::Question: return {options_.open_folder, false, false};
   }
   return {};
 }
@@ -112,8 +111,8 @@ void TerminalSurroundings::PictureFinished(const convert::PictureReport& report)
   }
   if (options_.verbose && options_.progress != ProgressStyle::kJson) {
     meter_.Finish();
-    std::fprintf(stderr, "picture %d: %s %s%s%s\n", report.picture_number, step.result.c_str(), step.file.c_str(),
-                 step.error.empty() ? "" : ": ", step.error.c_str());
+    std::fprintf(stderr, "picture %d: %s %s%s%s\n", report.picture_number, step.result.c_str(),
+                 step.file.c_str(), step.error.empty() ? "" : ": ", step.error.c_str());
   }
   meter_.Step(step);
 }

@@ -89,6 +89,18 @@ int AnimatedGifAssembly::picture_count() const {
   return quality_ == GifQuality::Best ? strip_pictures_ : document_->Frames().Count();
 }
 
+imaging::Bitmap AnimatedGifAssembly::PrepareFrame(imaging::Bitmap picture) const {
+  if (quality_ == GifQuality::Best || picture.format() != imaging::PixelFormat::Bgr24 || picture.empty()) {
+    return picture;
+  }
+  // The frame import reduces a 24-bit picture exactly so and takes a palette picture as it is.
+  imaging::Bitmap reduced = gif::ReduceToPalette(picture, document_->PaletteMethod, document_->DiffusionMode,
+                                                 document_->PaletteBits, nullptr);
+  bool usable = reduced.format() == imaging::PixelFormat::Indexed8 && reduced.width() == picture.width() &&
+                reduced.height() == picture.height();
+  return usable ? reduced : picture;
+}
+
 void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices) {
   if (quality_ != GifQuality::Best) {
     AddFrame(picture, choices);

@@ -30,8 +30,13 @@ class AnimatedGifAssembly {
 
   GifQuality quality() const { return quality_; }
 
-  // One finished picture of the run. "Best" stacks it on the strip; the other qualities add
-  // it to the document at once, reading the delay and cycle choices now.
+  // The colour reduction that adding `picture` makes, done ahead of AddPicture, for instance
+  // on another thread (it only reads the document's settings). Adding the result gives the
+  // very frame that adding `picture` itself gives.
+  imaging::Bitmap PrepareFrame(imaging::Bitmap picture) const;
+
+  // One finished picture of the run (or one that PrepareFrame returned). "Best" stacks it on the strip; the
+  // other qualities add it to the document at once, reading the delay and cycle choices now.
   void AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices);
 
   // Frames in the document (for "Best", the pictures on the strip).
