@@ -5,6 +5,7 @@
 
 #include "imaging/alpha_bitmap.h"
 #include "imaging/black_white.h"
+#include "imaging/file_output.h"
 #include "imaging/image_file.h"
 #include "tests/imaging/independent_decoder.h"
 #include "tests/imaging/test_pictures.h"
@@ -25,7 +26,8 @@ struct WriterCase {
   const char* mode;
   std::map<std::string, std::string> facts;
   Pixels pixels;
-  double mean_error = 0;  // for kClose: largest mean difference per channel
+  double mean_error = 0;                                 // for kClose: largest mean difference per channel
+  std::optional<ImageFileFormat> format = std::nullopt;  // otherwise chosen by the extension
 };
 
 Bitmap Make(Input input) {
@@ -111,6 +113,15 @@ TEST(Writers, EveryFormatOpensInPillowWithTheStatedDepthCompressionAndPixels) {
       {"16.bmp", Depth(4, 1), Input::kSixteenColours, "P", {{"palette_entries", "16"}}, Pixels::kExact},
       {"256.bmp", Depth(8, 1), Input::kFewColours, "P", {{"palette_entries", "256"}}, Pixels::kExact},
       {"true.bmp", Depth(8, 3), Input::kGradient, "RGB", {}, Pixels::kExact},
+      {"os2-256.bmp",
+       Depth(8, 1),
+       Input::kFewColours,
+       "P",
+       {{"format", "BMP"}},
+       Pixels::kExact,
+       0,
+       ImageFileFormat::kOs2Bmp},
+      {"os2-true.bmp", Depth(8, 3), Input::kGradient, "RGB", {}, Pixels::kExact, 0, ImageFileFormat::kOs2Bmp},
       {"bw.tga", tga(1, 1, false), Input::kBlackWhite, "1", {{"compression", ""}}, Pixels::kExact},
       {"bw-rle.tga", tga(1, 1, true), Input::kBlackWhite, "L", {{"compression", "tga_rle"}}, Pixels::kExact},
       {"256.tga", tga(8, 1, false), Input::kFewColours, "P", {{"compression", ""}}, Pixels::kExact},
@@ -182,7 +193,12 @@ TEST(Writers, EveryFormatOpensInPillowWithTheStatedDepthCompressionAndPixels) {
     c.set(parameters);
     const Bitmap picture = Make(c.input);
     const std::string path = folder.File(c.file);
-    WriteImageFile(path, picture, parameters);
+    if (c.format) {
+      WriteImageFile(path, picture, parameters, *c.format);
+      EXPECT_EQ(ReadWholeFile(path)[14], 12);  // the OS/2 core header
+    } else {
+      WriteImageFile(path, picture, parameters);
+    }
     const testing::PillowView view = ReadWithPillow(path);
     EXPECT_EQ(view.fact("mode"), c.mode);
     EXPECT_EQ(view.fact("size"), std::to_string(picture.width()) + " " + std::to_string(picture.height()));
