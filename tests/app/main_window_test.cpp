@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "converter/app/frame_geometry.h"
 #include "platform/shell_open.h"
@@ -424,6 +427,28 @@ TEST_F(MainWindowTest, ConstrainAndOriginalSize) {
   EXPECT_EQ(form_.pic_height->value(), 400);
   EXPECT_DOUBLE_EQ(form_.size_ratio, 1.375);
   EXPECT_TRUE(form_.keep_ratio);
+}
+
+TEST_F(MainWindowTest, ShownCentredAndDraggedByAnyButtonOnTheBackground) {
+  form_.show();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(form_.pos(), QPoint(screen.width() / 2 - 805 / 2, screen.height() / 2 - 546 / 2));
+  int drags = 0;
+  QObject::connect(form_.MAIN_IMAGE, &TBackgroundImage::pressed, [&] { ++drags; });
+  QTest::mousePress(form_.MAIN_IMAGE, Qt::RightButton, {}, QPoint(600, 30));
+  QTest::mousePress(form_.MAIN_IMAGE, Qt::LeftButton, {}, QPoint(600, 30));
+  EXPECT_EQ(drags, 2);
+}
+
+TEST_F(MainWindowTest, InterpolationChoiceSetsTheViewFilter) {
+  const imaging::ResampleFilter filters[] = {imaging::ResampleFilter::rfBSpline,
+                                             imaging::ResampleFilter::rfLanczos3,
+                                             imaging::ResampleFilter::rfNone};
+  for (int index = 0; index < 3; ++index) {
+    form_.ComboBox1->setCurrentIndex(index);
+    form_.ComboBox1Change();
+    EXPECT_EQ(form_.save_image->zoom_filter, filters[index]);
+  }
 }
 
 TEST_F(MainWindowTest, HelpHomeAndMailGoThroughTheShell) {
