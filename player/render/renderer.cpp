@@ -76,12 +76,19 @@ void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, c
 void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& parent,
                           const ColorTransform& parent_cxform, int nesting) {
   if (!object.character) return;
+  if (DrawWithEffects(painter, object, parent, parent_cxform, nesting)) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   const ColorTransform cxform = parent_cxform * object.cxform;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
     DrawShape(painter, object.character_id, *shape, transform, cxform);
   } else if (std::holds_alternative<SpriteCharacter>(*object.character)) {
     if (object.sprite) DrawInstance(painter, *object.sprite, transform, cxform, nesting + 1);
+  } else if (const auto* text = std::get_if<TextCharacter>(object.character)) {
+    text_.DrawText(painter, *text, transform, cxform);
+  } else if (const auto* edit = std::get_if<EditTextCharacter>(object.character)) {
+    text_.DrawEditText(painter, *edit, transform, cxform);
+  } else if (const auto* morph = std::get_if<MorphShapeCharacter>(object.character)) {
+    DrawMorph(painter, object, *morph, transform, cxform);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "player/render/bitmap_images.h"
 #include "player/render/shape_geometry.h"
+#include "player/render/text_painter.h"
 #include "player/stage.h"
 
 namespace gleam::player {
@@ -18,7 +19,7 @@ namespace gleam::player {
 // geometry of shapes and the decoded bitmaps of one movie between frames.
 class Renderer {
  public:
-  explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie) {}
+  explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie), text_(movie) {}
 
   // Fills `target` with `background` and draws the display list with `stage_to_device`
   // mapping stage twips to target pixels.
@@ -34,11 +35,23 @@ class Renderer {
   // The area an object covers in device pixels, for use as a mask.
   void AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& transform, int nesting);
   const ShapeGeometry& Geometry(std::uint16_t id, const Shape& shape);
+  // Draws an object with a blend mode or filters through a layer; false when the object
+  // needs none (it is then drawn directly).
+  bool DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
+                       const ColorTransform& parent_cxform, int nesting);
+  void DrawMorph(QPainter& painter, const DisplayObject& object, const MorphShapeCharacter& morph,
+                 const QTransform& transform, const ColorTransform& cxform);
 
   const Movie& movie_;
   BitmapImages bitmaps_;
   std::unordered_map<std::uint16_t, ShapeGeometry> geometry_;
   double stage_scale_ = 1.0;
+  TextPainter text_;
+  // Morph shapes at the ratios shown, by character id and ratio.
+  std::unordered_map<std::uint32_t, std::pair<Shape, ShapeGeometry>> morphs_;
+  const DisplayObject* effects_object_ = nullptr;
+  int layer_depth_ = 0;
+  static constexpr int kMaxLayerNesting = 8;
 };
 
 }  // namespace gleam::player

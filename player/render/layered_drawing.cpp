@@ -1,0 +1,40 @@
+// Objects with a blend mode or filters are drawn into a layer of their own, which is then
+// filtered and composited onto what lies below.
+#include <QPainter>
+
+#include "player/render/image_filters.h"
+#include "player/render/renderer.h"
+
+namespace gleam::player {
+
+bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
+                               const ColorTransform& parent_cxform, int nesting) {
+  if (&object == effects_object_) return false;  // drawing the layer's contents
+  const auto mode = object.blend_mode <= 1 || object.blend_mode > 14 ? BlendMode::kNormal
+                                                                      : static_cast<BlendMode>(object.blend_mode);
+  // Alpha and erase act on the layer of an enclosing object; without one they show nothing.
+  if ((mode == BlendMode::kAlpha || mode == BlendMode::kErase) && layer_depth_ == 0) return true;
+  if (mode == BlendMode::kNormal && object.filters.empty()) return false;
+  auto* device = dynamic_cast<QImage*>(painter.device());
+  if (!device || layer_depth_ >= kMaxLayerNesting) return false;
+
+  QImage layer(device->size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) return false;
+  layer.fill(Qt::transparent);
+  {
+    QPainter layer_painter(&layer);
+    layer_painter.setRenderHints(painter.renderHints());
+    const DisplayObject* outer = effects_object_;
+    effects_object_ = &object;
+    ++layer_depth_;
+    DrawObject(layer_painter, object, parent, parent_cxform, nesting);
+    --layer_depth_;
+    effects_object_ = outer;
+  }
+  const double pixels_per_stage_pixel = stage_scale_ * 20.0;
+  for (const Filter& filter : object.filters) ApplyFilter(layer, filter, pixels_per_stage_pixel);
+  CompositeLayer(painter, layer, mode);
+  return true;
+}
+
+}  // namespace gleam::player

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "player/movie.h"
+
+namespace gleam::player {
+
+// Draws static text (DefineText) and edit text (DefineEditText) with the movie's embedded
+// glyphs, or with installed fonts for device text. Glyph outlines are built once per font.
+class TextPainter {
+ public:
+  explicit TextPainter(const Movie& movie) : movie_(movie) {}
+
+  void DrawText(QPainter& painter, const TextCharacter& text, const QTransform& transform,
+                const ColorTransform& cxform);
+  void DrawEditText(QPainter& painter, const EditTextCharacter& edit, const QTransform& transform,
+                    const ColorTransform& cxform);
+
+  // The installed font standing in for a device font name (_sans, _serif, _typewriter or a
+  // font's own name), at `height` twips.
+  static QFont DeviceFont(const std::string& name, double height, bool bold, bool italic);
+
+ private:
+  const QPainterPath& Glyph(std::uint16_t font_id, const FontCharacter& font, std::uint32_t index);
+
+  const Movie& movie_;
+  std::map<std::pair<std::uint16_t, std::uint32_t>, QPainterPath> glyphs_;
+};
+
+}  // namespace gleam::player
