@@ -54,7 +54,7 @@ void TGIFEncoder::ColorNotInTable() { throw GIFException(kMsgColorNotInTable); }
 
 void TGIFEncoder::Compress(std::ostream& stream, int bits_per_pixel, int width, int height, bool interlace,
                            const std::uint8_t* indices, int color_limit) {
-  bits_per_pixel_ = bits_per_pixel < 2 ? 2 : bits_per_pixel;
+  bits_per_pixel_ = std::clamp(bits_per_pixel, 2, 8);  // indices are bytes
   WriteU8(stream, static_cast<std::uint8_t>(bits_per_pixel_));
 
   color_limit_ = color_limit;
