@@ -371,6 +371,12 @@ TEST_F(MainWindowTest, TimelineClickSeeksWithoutChangingTheRange) {
   EXPECT_EQ(form_.flash_preview->CurrentFrame(), 50);
   EXPECT_EQ(form_.SS_EDIT->text(), "50");
   EXPECT_EQ(form_.start_frame, 0);
+  // The played part covers columns 6 .. 6 + 103 of the strip.
+  const QImage strip = form_.PaintBox1->composed().toImage();
+  const QRgb played = form_.Image2.toImage().pixel(0, 8);
+  EXPECT_EQ(strip.pixel(6, 8), played);
+  EXPECT_EQ(strip.pixel(6 + 103, 8), played);
+  EXPECT_EQ(strip.pixel(6 + 104, 8), form_.Image1.toImage().pixel(6 + 104, 8));
   form_.PaintBox1MouseDown(3);
   EXPECT_EQ(form_.current_frame, 50);
 }
