@@ -18,6 +18,13 @@ namespace {
 constexpr int kPageWidth = 496;
 constexpr int kPageHeight = 360;
 
+// Lines that do not fit wrap below instead of running out of the window.
+void FitWidth(QLabel* label, int width) {
+  label->setWordWrap(true);
+  label->setFixedWidth(width);
+  label->setFixedHeight(label->heightForWidth(width));
+}
+
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int pixel_size = 0, bool bold = false) {
   auto* label = new QLabel(text, parent);
   QFont font = label->font();
@@ -25,7 +32,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int pixel_s
   font.setBold(bold);
   label->setFont(font);
   label->move(x, y);
-  label->adjustSize();
+  FitWidth(label, parent->width() - x - 12);
   return label;
 }
 
@@ -58,7 +65,7 @@ void AddRule(QWidget* page, int y) {
 // The band at the top of the inner pages: bold title, explanation, icon, rule below.
 void AddHeader(QWidget* page, const QString& title, const QString& subtitle) {
   AddLabel(page, title, 24, 12, 0, true);
-  AddLabel(page, subtitle, 40, 32);
+  FitWidth(AddLabel(page, subtitle, 40, 30), 390);
   auto* icon = new QLabel(page);
   icon->setPixmap(PageIcon());
   icon->setGeometry(436, 6, 48, 48);
@@ -85,6 +92,9 @@ TForm1::TForm1(SetupContext context, QWidget* parent) : QWidget(parent), context
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(494, 358);
+  QFont small_font(QStringLiteral("Liberation Sans"));
+  small_font.setPixelSize(11);
+  setFont(small_font);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
@@ -97,12 +107,11 @@ void TForm1::BuildPages() {
   // Welcome.
   Panel1 = AddPage(this, "Panel1");
   AddSidePicture(Panel1);
-  AddLabel(Panel1, QStringLiteral("Welcome to the Tarnwell Gleamcast "), 176, 16, 18, true);
-  AddLabel(Panel1, QStringLiteral("Converter Setup Wizard"), 176, 42, 18, true);
+  AddLabel(Panel1, QStringLiteral("Welcome to the Tarnwell Gleamcast "), 176, 16, 16, true);
+  AddLabel(Panel1, QStringLiteral("Converter Setup Wizard"), 176, 38, 16, true);
   AddLabel(Panel1, QStringLiteral("This will install Tarnwell Gleamcast Converter 3.1 on your computer."),
-           176, 92)
-      ->setWordWrap(false);
-  AddLabel(Panel1, QStringLiteral("Click Next to continue,or Cancel to exit Setup."), 176, 124);
+           176, 92);
+  AddLabel(Panel1, QStringLiteral("Click Next to continue,or Cancel to exit Setup."), 176, 134);
   AddRule(Panel1, 312);
   Button1 = AddButton(Panel1, "Button1", QStringLiteral("Next >"), 327);
   Button2 = AddButton(Panel1, "Button2", QStringLiteral("Cancel"), 410);
@@ -161,12 +170,12 @@ void TForm1::BuildPages() {
   Panel3 = AddPage(this, "Panel3");
   AddHeader(Panel3, QStringLiteral("Select Additional Tasks"),
             QStringLiteral("which additional tasks should be performed?"));
-  AddLabel(
+  QLabel* tasks_line = AddLabel(
       Panel3,
       QStringLiteral("Select the additional tasks you would like setup to perform while installing Tarnwell "
                      "Gleamcast "),
       40, 76);
-  AddLabel(Panel3, QStringLiteral("Converter,then click Next."), 40, 92);
+  AddLabel(Panel3, QStringLiteral("Converter,then click Next."), 40, tasks_line->y() + tasks_line->height());
   AddLabel(Panel3, QStringLiteral("Additional icons:"), 40, 124);
   CheckBox1 = new QCheckBox(QStringLiteral("Create a desktop icon"), Panel3);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -192,7 +201,8 @@ void TForm1::BuildPages() {
   AddLabel(box, QStringLiteral("Destination location:"), 10, 10);
   ready_destination = AddLabel(box, QString(), 26, 28);
   ready_destination->setObjectName(QStringLiteral("ready_destination"));
-  ready_destination->setFixedWidth(380);
+  ready_destination->setWordWrap(false);
+  ready_destination->setFixedSize(380, 16);
   AddLabel(box, QStringLiteral("Start Menu folder:"), 10, 56);
   AddLabel(box, QStringLiteral("Tarnwell Gleamcast Converter"), 26, 74);
   AddLabel(box, QStringLiteral("Additional tasks:"), 10, 102);
@@ -212,7 +222,8 @@ void TForm1::BuildPages() {
   AddLabel(Panel5, QStringLiteral("Extracting files..."), 40, 84);
   installing_file = AddLabel(Panel5, QString(), 40, 104);
   installing_file->setObjectName(QStringLiteral("installing_file"));
-  installing_file->setFixedWidth(416);
+  installing_file->setWordWrap(false);
+  installing_file->setFixedSize(416, 16);
   ProgressBar1 = new QProgressBar(Panel5);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setGeometry(40, 128, 416, 20);
@@ -223,7 +234,7 @@ void TForm1::BuildPages() {
   // Finish.
   Panel6 = AddPage(this, "Panel6");
   AddSidePicture(Panel6);
-  AddLabel(Panel6, QStringLiteral("Completing the Setup Wizard."), 176, 16, 18, true);
+  AddLabel(Panel6, QStringLiteral("Completing the Setup Wizard."), 176, 16, 16, true);
   AddLabel(Panel6, QStringLiteral("Setup has finished installing Tarnwell Gleamcast Converter on "), 176, 72);
   AddLabel(Panel6, QStringLiteral("your computer. The application may be launched by click the"), 176, 88);
   AddLabel(Panel6, QStringLiteral("installed icon."), 176, 104);
