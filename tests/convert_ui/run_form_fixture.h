@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+
+#include "converter/convert/run_interfaces.h"
+#include "converter/convert/ui/run_form.h"
+#include "converter/convert/ui/sure_form.h"
+
+namespace gleam::convert::testing {
+
+// Main-window settings fixed by a test.
+struct FixedMainSettings : RunMainSettings {
+  std::int64_t start = 0, end = 10, limit = 10;
+  double ips = 1, ips1 = 999, width = 40, height = 30;
+  bool manual = false;
+  std::int32_t movie_w = 40, movie_h = 30;
+  std::string movie_path = "/nowhere/clip.swf";
+  std::int32_t picture_count = 0;
+
+  std::int64_t start_frame() const override { return start; }
+  std::int64_t end_frame() const override { return end; }
+  std::int64_t frame_limit() const override { return limit; }
+  void set_frame_limit(std::int64_t value) override { limit = value; }
+  double IPS() const override { return ips; }
+  double IPS1() const override { return ips1; }
+  bool manual_mode() const override { return manual; }
+  double pic_width() const override { return width; }
+  double pic_height() const override { return height; }
+  std::int32_t movie_width() const override { return movie_w; }
+  std::int32_t movie_height() const override { return movie_h; }
+  int interpolation_index() const override { return kInterpolationSharpen; }
+  std::string effect_name() const override { return "None"; }
+  std::string path() const override { return movie_path; }
+  void set_picture_count(std::int32_t value) override { picture_count = value; }
+};
+
+// Answers the message dialog's showings from a script, in order (Ok when the script has run
+// out), and records every message shown.
+class ScriptedAnswers {
+ public:
+  enum Answer { kOk, kYesAll, kNo, kCancel, kClose };
+
+  explicit ScriptedAnswers(std::deque<Answer> script = {}) : script_(std::move(script)) {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { AnswerIfShown(); });
+    timer_.start();
+  }
+
+  const QStringList& messages() const { return messages_; }
+  const QStringList& hints() const { return hints_; }
+  int count_containing(const QString& text) const {
+    return static_cast<int>(std::count_if(messages_.begin(), messages_.end(),
+                                          [&](const QString& m) { return m.contains(text); }));
+  }
+
+ private:
+  void AnswerIfShown() {
+    Tsure_Form* dialog = sure_Form;
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    messages_.append(sure_message);
+    hints_.append(dialog->Label1->toolTip());
+    Answer answer = kOk;
+    if (!script_.empty()) {
+      answer = script_.front();
+      script_.pop_front();
+    }
+    switch (answer) {
+      case kOk: emit dialog->OK_button->mouseReleased(Qt::LeftButton); break;
+      case kYesAll: emit dialog->YESALL_button->mouseReleased(Qt::LeftButton); break;
+      case kNo: emit dialog->NO_button->mouseReleased(Qt::LeftButton); break;
+      case kCancel: emit dialog->cancel_button->mouseReleased(Qt::LeftButton); break;
+      case kClose: emit dialog->VellButton2->clicked(); break;
+    }
+  }
+
+  std::deque<Answer> script_;
+  QTimer timer_;
+  QStringList messages_;
+  QStringList hints_;
+};
+
+inline QByteArray ReadAll(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+inline void WriteAll(const QString& file, const QByteArray& bytes) {
+  QFile f(file);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+}  // namespace gleam::convert::testing
