@@ -25,6 +25,10 @@ if im.format == "TIFF":
     print("bits=" + ",".join(str(b) for b in im.tag_v2.get(258, ())))
     print("samples=%d" % im.tag_v2.get(277, 1))
     print("photometric=%d" % im.tag_v2.get(262, -1))
+    tables = im.tag_v2.get(347)
+    if tables:
+        at = bytes(tables).find(b"\xff\xdb")
+        print("quant0=%d" % bytes(tables)[at + 5])
 if im.format == "ICO":
     print("bits=%d" % im.ico.entry[0]["bpp"])
     print("entries=%d" % len(im.ico.entry))

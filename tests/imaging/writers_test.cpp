@@ -167,7 +167,7 @@ TEST(Writers, EveryFormatOpensInPillowWithTheStatedDepthCompressionAndPixels) {
        tiff(8, 3, TiffCompression::kJpeg),
        Input::kGradient,
        "RGB",
-       {{"compression", "jpeg"}, {"samples", "3"}},
+       {{"compression", "jpeg"}, {"samples", "3"}, {"quant0", FirstQuantizer(90)}},
        Pixels::kClose,
        3},
       {"256.pcx", Depth(8, 1), Input::kFewColours, "P", {{"format", "PCX"}}, Pixels::kExact},
