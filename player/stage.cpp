@@ -24,6 +24,7 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
 Stage::Stage(const Movie& movie) : movie_(movie) {
   root_.timeline = &movie.root();
   ApplyFrame(root_, 0, 0);
+  RunActions(root_, 0);
   for (auto& [depth, object] : root_.objects) object.fresh = false;
 }
 
@@ -34,6 +35,7 @@ void Stage::StartSprite(DisplayObject& object, int nesting) {
   object.sprite = std::make_unique<SpriteInstance>();
   object.sprite->timeline = &sprite->timeline;
   ApplyFrame(*object.sprite, 0, nesting + 1);
+  RunActions(*object.sprite, nesting + 1);
 }
 
 void Stage::ApplyFrame(SpriteInstance& instance, int frame, int nesting) {
@@ -145,12 +147,13 @@ void Stage::Rebuild(SpriteInstance& instance, int frame, int nesting) {
 void Stage::Step(SpriteInstance& instance, int nesting) {
   for (auto& [depth, object] : instance.objects) object.fresh = false;
   const int count = static_cast<int>(instance.timeline->frames.size());
-  if (count > 1) {
+  if (count > 1 && instance.playing) {
     const int next = instance.current_frame + 1;
     if (next >= count)
       Rebuild(instance, 0, nesting);
     else
       Seek(instance, next, nesting);
+    RunActions(instance, nesting);
   }
   for (auto& [depth, object] : instance.objects) {
     if (object.sprite && !object.fresh) Step(*object.sprite, nesting + 1);

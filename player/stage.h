@@ -62,6 +62,7 @@ struct DisplayObject {
 struct SpriteInstance {
   const Timeline* timeline = nullptr;
   int current_frame = 0;
+  bool playing = true;  // cleared by a stop action; the timeline then holds its frame
   std::map<std::uint16_t, DisplayObject> objects;  // by depth; drawn in ascending order
 };
 
@@ -94,6 +95,8 @@ class Stage {
   void Rebuild(SpriteInstance& instance, int frame, int nesting);
   void Step(SpriteInstance& instance, int nesting);
   void StartSprite(DisplayObject& object, int nesting);
+  // Runs the frame actions of the frame the instance has just entered.
+  void RunActions(SpriteInstance& instance, int nesting);
 
   const Movie& movie_;
   std::size_t live_objects_ = 0;

@@ -147,6 +147,9 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
       {kDefineFont3, DefineFont3},            {kDefineFontInfo, DefineFontInfo},
       {kDefineFontInfo2, DefineFontInfo},     {kDefineText, DefineText1},
       {kDefineText2, DefineText2},            {kDefineEditText, DefineEditText},
+      {kDefineMorphShape, DefineMorphShape1}, {kDefineMorphShape2, DefineMorphShape2},
+      {kDefineButton, DefineButton1},         {kDefineButton2, DefineButton2},
+      {kDefineButtonCxform, DefineButtonCxform},
   };
   return table;
 }
