@@ -26,6 +26,8 @@ void Pause() { QThread::msleep(TForm3::kSlideWaitMs); }
 
 TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName("Form3");
+  // An open picker does not keep the program running once the main window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Effects"));
   setFixedSize(kWidth, kHeight);
 
