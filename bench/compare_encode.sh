@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Side-by-side animated-GIF encoding: gleamcast-cli encode against ImageMagick, ffmpeg and
 # gifsicle on the same frame sets, then the SWF-to-GIF throughput of gleamcast-cli on the
-# corpus movies. Prints wall time, peak memory, file size and mean PSNR against the source
-# frames as one table.
+# corpus movies. Prints wall time, processor time (user + system: fair on a busy machine),
+# peak memory, file size and mean PSNR against the source frames as one table.
 #
 # Usage: bench/compare_encode.sh [BUILD_DIR]   (default build/normal; tools from
 #        scripts/install-deps.sh --bench)
@@ -86,10 +86,10 @@ measure() {  # name, output, command...: one table row
   local name=$1 output=$2
   shift 2
   rm -f "$output"
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { echo "| $name | failed: $(tail -1 "$work/err") |"; return; }
-  read -r seconds kib <"$work/time"
-  printf "| %-34s | %7.2f | %8.1f | %10d | %6s |\n" "$name" "$seconds" "$(echo "$kib / 1024" | bc -l)" \
-    "$(stat -c %s "$output")" "$(psnr "$output" "$frames")"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { echo "| $name | failed: $(tail -1 "$work/err") |"; return; }
+  read -r seconds user system kib <"$work/time"
+  printf "| %-36s | %7.2f | %7.2f | %8.1f | %10d | %6s |\n" "$name" "$seconds" "$(echo "$user + $system" | bc -l)" \
+    "$(echo "$kib / 1024" | bc -l)" "$(stat -c %s "$output")" "$(psnr "$output" "$frames")"
 }
 
 compare_set() {
@@ -100,8 +100,8 @@ compare_set() {
   echo
   echo "### $2: $count frames of ${width}x${height} (indexed size $((count * width * height / 1048576)) MiB)"
   echo
-  echo "| tool | seconds | peak MiB | bytes | PSNR dB |"
-  echo "|---|---:|---:|---:|---:|"
+  echo "| tool | wall s | CPU s | peak MiB | bytes | PSNR dB |"
+  echo "|---|---:|---:|---:|---:|---:|"
   local out=$work/out.gif
   for quality in good general best; do
     measure "gleamcast-cli encode ($quality)" "$out" "$cli" encode "$frames"/frame*.png -o "$out" -Q "$quality" --yes -q
@@ -115,7 +115,7 @@ compare_set() {
   # gifsicle reads only GIF: its input frames are made beforehand (not timed).
   mkdir -p "$frames/gif"
   for png in "$frames"/frame*.png; do
-    [[ -e $frames/gif/$(basename "$png" .png).gif ]] || "$im" "$png" "$frames/gif/$(basename "$png" .png).gif"
+    "$im" "$png" "$frames/gif/$(basename "$png" .png).gif" || echo "could not make a GIF of $png" >&2
   done
   measure "gifsicle -O3 (from GIF frames)" "$out" gifsicle -O3 --loopcount=forever --delay=10 "$frames"/gif/frame*.gif -o "$out"
 }

@@ -10,7 +10,9 @@ namespace gleam::cli_test {
 namespace {
 
 // The run engine driven directly, with the choices the command line's defaults stand for.
-struct EngineChoices : convert::RunMainSettings, convert::RunDialogChoices, convert::RunSurroundings,
+struct EngineChoices : convert::RunMainSettings,
+                       convert::RunDialogChoices,
+                       convert::RunSurroundings,
                        convert::CapturePlayer {
   player::MoviePlayer movie;
   std::int64_t start = 0, end = 7, limit = 7;
@@ -98,10 +100,35 @@ TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
   const SameFileCase cases[] = {
       {"good", {}, 0, convert::GifQuality::Good, 0, 7, 1, false, 999, {"clip.gif"}},
       {"general", {"-Q", "general"}, 0, convert::GifQuality::General, 0, 7, 1, false, 999, {"clip.gif"}},
-      {"best", {"--quality=best", "--delay", "0.05"}, 0, convert::GifQuality::Best, 0, 7, 1, false, 999, {"clip.gif"}},
-      {"range", {"--start", "1", "--end", "7", "--every", "2", "-f", "bmp"}, 3, convert::GifQuality::Good, 1, 7, 2,
-       false, 999, {"clip0.bmp", "clip1.bmp", "clip2.bmp"}},
-      {"playing", {"--while-playing", "3", "-f", "png"}, 7, convert::GifQuality::Good, 0, 7, 1, true, 3,
+      {"best",
+       {"--quality=best", "--delay", "0.05"},
+       0,
+       convert::GifQuality::Best,
+       0,
+       7,
+       1,
+       false,
+       999,
+       {"clip.gif"}},
+      {"range",
+       {"--start", "1", "--end", "7", "--every", "2", "-f", "bmp"},
+       3,
+       convert::GifQuality::Good,
+       1,
+       7,
+       2,
+       false,
+       999,
+       {"clip0.bmp", "clip1.bmp", "clip2.bmp"}},
+      {"playing",
+       {"--while-playing", "3", "-f", "png"},
+       7,
+       convert::GifQuality::Good,
+       0,
+       7,
+       1,
+       true,
+       3,
        {"clip0.png", "clip1.png", "clip2.png"}},
   };
   for (const SameFileCase& c : cases) {
@@ -134,6 +161,40 @@ TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
     if (c.format == 0) {
       EXPECT_EQ(GifFrameCount(cli.path("clip.gif")), 7);
     }
+  }
+}
+
+struct FormatCase {
+  const char* format;
+  std::vector<std::string> options;
+  const char* first_file;
+  std::string magic;
+};
+
+TEST(CliConvert, EveryFormatWritesItsNumberedFiles) {
+  GLEAMCAST_NEED_CLI();
+  Workspace space("formats");
+  WriteTestMovie(space.path("clip.swf"));
+  const FormatCase cases[] = {
+      {"still-gif", {}, "clip0.gif", "GIF8"},
+      {"jpeg", {"--jpeg-quality", "50"}, "clip0.jpg", "\xFF\xD8"},
+      {"bmp", {"--bmp-colours", "bw-dither"}, "clip0.bmp", "BM"},
+      {"tga", {"--tga-colours", "256", "--tga-rle"}, "clip0.tga", ""},
+      {"tiff", {"--tiff-compression", "zip"}, "clip0.tif", "II"},
+      {"pcx", {}, "clip0.pcx", "\x0A"},
+      {"png", {}, "clip0.png", "\x89PNG"},
+      {"ico", {"--ico-size", "16", "--ico-transparent", "F0ECDC"}, "clip0.ico", std::string("\0\0\1\0", 4)},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::string> arguments = {"convert", "clip.swf", "-f", c.format, "--end", "2", "-q", "--yes"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    CliResult result = space.Run(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string written = ReadFile(space.path(c.first_file));
+    ASSERT_GT(written.size(), 16u);
+    EXPECT_EQ(written.substr(0, c.magic.size()), c.magic);
+    EXPECT_FALSE(ReadFile(space.path(std::string(c.first_file).replace(4, 1, "1"))).empty());
   }
 }
 
@@ -195,6 +256,9 @@ TEST(CliErrors, OneClearLineAndTheRightStatus) {
       {{"convert", "clip.swf", "--end", "8"}, 2, "the movie's frames are 0 to 7"},
       {{"convert", "clip.swf", "-d", "a_file/sub"}, 1, "the output folder cannot be created"},
       {{"render", "clip.swf"}, 2, "render needs --output PICTURE"},
+      {{"convert", "clip.swf", "-Q", "best", "--size", "10000x10000"},
+       1,
+       "Output file size exceed the maximum limitation, please back to main interface"},
       {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
   };
   for (const ErrorCase& c : cases) {

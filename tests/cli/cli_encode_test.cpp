@@ -17,7 +17,8 @@ TEST(CliEncode, SameBytesAsTheConversionOfTheSamePictures) {
     ASSERT_EQ(gif.status, 0) << gif.err;
     CliResult stills = space.Run({"convert", "clip.swf", "-f", "bmp", "-q"});
     ASSERT_EQ(stills.status, 0) << stills.err;
-    std::vector<std::string> arguments = {"encode", "-o", "encoded.gif", "-Q", quality, "--delay", "0.2", "--no-loop"};
+    std::vector<std::string> arguments = {"encode", "-o",      "encoded.gif", "-Q",
+                                          quality,  "--delay", "0.2",         "--no-loop"};
     for (int i = 0; i < 7; ++i) arguments.push_back("clip" + std::to_string(i) + ".bmp");
     for (const char* jobs : {"1", "2"}) {
       std::vector<std::string> with_jobs = arguments;
@@ -37,7 +38,8 @@ TEST(CliEncode, RefusesMismatchedOrMissingPictures) {
   ASSERT_EQ(space.Run({"render", "clip.swf", "-o", "small.png", "--size", "20x10"}).status, 0);
   CliResult mixed = space.Run({"encode", "big.png", "small.png", "-o", "out.gif"});
   EXPECT_EQ(mixed.status, 1);
-  EXPECT_NE(mixed.err.find("small.png: is 20x10, the first picture is 48x36"), std::string::npos) << mixed.err;
+  EXPECT_NE(mixed.err.find("small.png: is 20x10, the first picture is 48x36"), std::string::npos)
+      << mixed.err;
   EXPECT_FALSE(std::filesystem::exists(space.path("out.gif")));
 
   CliResult missing = space.Run({"encode", "big.png", "gone.png", "-o", "out.gif"});

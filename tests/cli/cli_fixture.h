@@ -68,8 +68,9 @@ class Workspace {
 inline void WriteTestMovie(const std::string& path, int frames = 8) {
   using namespace test_support;
   ShapeBuilder square;
-  square.AddFill(SwfFillStyle::Linear(SwfMatrix::Scale(0.012, 0.012, 200, 200),
-                                      {{0, {255, 0, 0, 255}}, {128, {255, 220, 0, 255}}, {255, {0, 160, 60, 255}}}));
+  square.AddFill(
+      SwfFillStyle::Linear(SwfMatrix::Scale(0.012, 0.012, 200, 200),
+                           {{0, {255, 0, 0, 255}}, {128, {255, 220, 0, 255}}, {255, {0, 160, 60, 255}}}));
   square.Rect(0, 0, 400, 400, 1);
   ShapeBuilder bar;
   bar.AddFill(SwfFillStyle::Solid({30, 60, 200, 255}));
@@ -95,7 +96,7 @@ inline void WriteTestMovie(const std::string& path, int frames = 8) {
   writer.Save(path);
 }
 
-#define GLEAMCAST_NEED_CLI()                                             \
+#define GLEAMCAST_NEED_CLI() \
   if (gleam::cli_test::CliPath().empty()) GTEST_SKIP() << "GLEAMCAST_CLI is not set"
 
 }  // namespace gleam::cli_test

@@ -15,13 +15,12 @@ struct CountCase {
 
 TEST(PictureCountRule, CountsStepsRoundedHalfToEven) {
   const CountCase cases[] = {
-      {0, 10, 4, 2, "Total:2 Frames."},     // 2.5 rounds down to even
-      {0, 14, 4, 4, "Total:4 Frames."},     // 3.5 rounds up to even
-      {0, 99, 1, 99, "Total:99 Frames."},   // steps, not frames: end_frame is not taken
-      {0, 10, 20, 0, "Total:20 Frames."},   // 0.5 gives 0: the text shows round(IPS)
-      {7, 7, 1, 0, "Total:1 Frames."},
-      {0, 65534, 3, 21845, "Total:21845 Frames."},
-      {10, 0, 4, -2, "Total:-2 Frames."},   // -2.5 gives -2
+      {0, 10, 4, 2, "Total:2 Frames."},    // 2.5 rounds down to even
+      {0, 14, 4, 4, "Total:4 Frames."},    // 3.5 rounds up to even
+      {0, 99, 1, 99, "Total:99 Frames."},  // steps, not frames: end_frame is not taken
+      {0, 10, 20, 0, "Total:20 Frames."},  // 0.5 gives 0: the text shows round(IPS)
+      {7, 7, 1, 0, "Total:1 Frames."},    {0, 65534, 3, 21845, "Total:21845 Frames."},
+      {10, 0, 4, -2, "Total:-2 Frames."},  // -2.5 gives -2
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " / " << c.ips);

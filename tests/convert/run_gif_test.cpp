@@ -56,8 +56,9 @@ bool HasLoopExtension(const SavedImage& image) {
 void Ramp(int frame, imaging::Bitmap& canvas) {
   for (int y = 0; y < canvas.height(); ++y)
     for (int x = 0; x < canvas.width(); ++x)
-      canvas.set_pixel(x, y, {static_cast<std::uint8_t>(x * 8 + frame * 3), static_cast<std::uint8_t>(y * 8),
-                              static_cast<std::uint8_t>(frame * 40)});
+      canvas.set_pixel(x, y,
+                       {static_cast<std::uint8_t>(x * 8 + frame * 3), static_cast<std::uint8_t>(y * 8),
+                        static_cast<std::uint8_t>(frame * 40)});
 }
 
 RunRig& GifRig(RunRig& rig, GifQuality quality) {
@@ -146,7 +147,8 @@ TEST(RunGif, BestSharesOnePaletteOverAllFramesAndKeepsFewColoursExact) {
   EXPECT_EQ(file->SColorMap, nullptr);  // every frame keeps its own table
   for (int i = 0; i < 4; ++i) {
     imaging::Rgb expected = run_fakes::FrameColour(i);
-    EXPECT_EQ(FrameColours(*file, i), (std::set<std::tuple<int, int, int>>{{expected.r, expected.g, expected.b}}));
+    EXPECT_EQ(FrameColours(*file, i),
+              (std::set<std::tuple<int, int, int>>{{expected.r, expected.g, expected.b}}));
   }
 
   RunRig ramps("gif_best_ramps");
@@ -174,8 +176,9 @@ TEST(RunGif, BestHoldsStripsTallerThanTheLargestBitmap) {
   rig.player.painter = [](int frame, imaging::Bitmap& canvas) {
     for (int y = 0; y < canvas.height(); ++y)
       for (int x = 0; x < canvas.width(); ++x)
-        canvas.set_pixel(x, y, {static_cast<std::uint8_t>(y / 8), static_cast<std::uint8_t>(frame * 12),
-                                static_cast<std::uint8_t>(x * 60)});
+        canvas.set_pixel(x, y,
+                         {static_cast<std::uint8_t>(y / 8), static_cast<std::uint8_t>(frame * 12),
+                          static_cast<std::uint8_t>(x * 60)});
   };
   RunOutcome outcome = rig.Run();
   EXPECT_EQ(outcome.failed_count, 0);

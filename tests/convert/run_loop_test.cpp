@@ -24,9 +24,12 @@ TEST(RunLoop, SamplesEveryIpsFramesAndNamesThePictures) {
   const SamplingCase cases[] = {
       {0, 10, 4, {0, 4}, {"intro0.png", "intro1.png"}},
       {0, 14, 4, {0, 4, 8, 12}, {"intro0.png", "intro1.png", "intro2.png", "intro3.png"}},
-      {3, 13, 1, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-       {"intro00.png", "intro01.png", "intro02.png", "intro03.png", "intro04.png", "intro05.png", "intro06.png",
-        "intro07.png", "intro08.png", "intro09.png"}},
+      {3,
+       13,
+       1,
+       {3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       {"intro00.png", "intro01.png", "intro02.png", "intro03.png", "intro04.png", "intro05.png",
+        "intro06.png", "intro07.png", "intro08.png", "intro09.png"}},
   };
   for (const SamplingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " / " << c.ips);

@@ -10,7 +10,9 @@ namespace {
 
 using run_fakes::RunRig;
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -45,7 +47,8 @@ TEST(RunOverwrite, NoToEveryQuestionWritesNothingAndAsksNoCompletion) {
   EXPECT_EQ(rig.surroundings.questions(SureMode::Question), 0);
   EXPECT_FALSE(outcome.completion_asked);
   EXPECT_TRUE(rig.player.painted.empty());
-  for (const char* name : {"intro0.png", "intro1.png", "intro2.png"}) EXPECT_EQ(ReadText(rig.dir.path(name)), "keep");
+  for (const char* name : {"intro0.png", "intro1.png", "intro2.png"})
+    EXPECT_EQ(ReadText(rig.dir.path(name)), "keep");
 }
 
 TEST(RunOverwrite, YesAllSilencesTheRestOfTheRunOnly) {
@@ -55,7 +58,8 @@ TEST(RunOverwrite, YesAllSilencesTheRestOfTheRunOnly) {
   rig.surroundings.answers = {run_fakes::kYesAll};
   rig.Run();
   EXPECT_EQ(rig.surroundings.questions(SureMode::Overwrite), 1);
-  for (const char* name : {"intro0.png", "intro1.png", "intro2.png"}) EXPECT_NE(ReadText(rig.dir.path(name)), "old");
+  for (const char* name : {"intro0.png", "intro1.png", "intro2.png"})
+    EXPECT_NE(ReadText(rig.dir.path(name)), "old");
 
   // A new run asks again.
   rig.surroundings.shown.clear();
@@ -86,7 +90,8 @@ TEST(RunOverwrite, LongNamesAreShortenedWithTheWholeNameAsHint) {
   WriteText(rig.dir.path(name), "old");
   rig.Run();
   ASSERT_GE(rig.surroundings.shown.size(), 1u);
-  EXPECT_EQ(rig.surroundings.shown[0].text, name.substr(0, 40) + "...\ralready exist,overwrite currently file?");
+  EXPECT_EQ(rig.surroundings.shown[0].text,
+            name.substr(0, 40) + "...\ralready exist,overwrite currently file?");
   EXPECT_EQ(rig.surroundings.shown[0].hint, name);
 }
 

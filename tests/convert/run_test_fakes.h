@@ -126,8 +126,8 @@ struct FakePlayer : CapturePlayer {
   bool playing = false;
   int play_calls = 0;
   std::vector<int> gotos;
-  std::vector<int> painted;  // the frame shown at every paint
-  std::function<void(int frame)> before_paint;  // may throw to make a picture fail
+  std::vector<int> painted;                                         // the frame shown at every paint
+  std::function<void(int frame)> before_paint;                      // may throw to make a picture fail
   std::function<void(int frame, imaging::Bitmap& canvas)> painter;  // in place of the flat colour
 
   void Play() override {
@@ -170,7 +170,8 @@ class RunFixtureFolder {
   std::string folder() const { return folder_.string() + "/"; }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
