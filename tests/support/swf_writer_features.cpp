@@ -115,9 +115,9 @@ Bytes EncodePolygons(const std::vector<std::vector<SwfPoint>>& polygons, int fil
 void PutCxformWithAlpha(Bits& bits, const SwfColorTransform& c) {
   bits.Put(1, 1);
   bits.Put(1, 1);
-  bits.Put(16, 4);
-  for (int v : {c.mult_r, c.mult_g, c.mult_b, c.mult_a}) bits.Put(static_cast<std::uint32_t>(v), 16);
-  for (int v : {c.add_r, c.add_g, c.add_b, c.add_a}) bits.Put(static_cast<std::uint32_t>(v), 16);
+  bits.Put(15, 4);
+  for (int v : {c.mult_r, c.mult_g, c.mult_b, c.mult_a}) bits.Put(static_cast<std::uint32_t>(v), 15);
+  for (int v : {c.add_r, c.add_g, c.add_b, c.add_a}) bits.Put(static_cast<std::uint32_t>(v), 15);
   bits.Align();
 }
 
@@ -344,8 +344,8 @@ Bytes EncodeDefineButtonCxform(std::uint16_t button_id, const SwfColorTransform&
   bits.U16(button_id);
   bits.Put(0, 1);
   bits.Put(1, 1);
-  bits.Put(16, 4);
-  for (int v : {c.mult_r, c.mult_g, c.mult_b}) bits.Put(static_cast<std::uint32_t>(v), 16);
+  bits.Put(15, 4);
+  for (int v : {c.mult_r, c.mult_g, c.mult_b}) bits.Put(static_cast<std::uint32_t>(v), 15);
   return bits.Take();
 }
 
