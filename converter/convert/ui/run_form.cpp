@@ -26,7 +26,7 @@ QComboBox::down-arrow { image: none; width: 0; height: 0; border-left: 4px solid
   border-right: 4px solid transparent; border-top: 5px solid #2d4773; }
 QComboBox QAbstractItemView { border: 1px solid #a9b3c1; background: white;
   selection-background-color: #fce6bd; selection-color: #1b2a44; }
-QCheckBox, QRadioButton { color: #252d3a; spacing: 5px; background: transparent; }
+QCheckBox, QRadioButton { color: #252d3a; spacing: 5px; }
 QGroupBox { border: 1px solid #c3cbd6; border-radius: 4px; margin-top: 7px; background: #fbfcfd;
   font-weight: bold; color: #1b2a44; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0px 3px; }
@@ -217,15 +217,15 @@ void TRUN_FORM::BuildIcoPane() {
   ICO_SETUP = Pane(this, "ICO_SETUP");
   Label(ICO_SETUP, QStringLiteral("Size :"), 14, 27);
   auto* sizes = new QButtonGroup(ICO_SETUP);
-  ico_size_16 = Radio(ICO_SETUP, "ico_size_16", QStringLiteral("16*16"), 62, 26, 70, sizes);
-  ico_size_32 = Radio(ICO_SETUP, "ico_size_32", QStringLiteral("32*32"), 138, 26, 70, sizes);
-  ico_size_64 = Radio(ICO_SETUP, "ico_size_64", QStringLiteral("64*64"), 214, 26, 70, sizes);
+  ico_size_16 = Radio(ICO_SETUP, "ico_size_16", QStringLiteral("16*16"), 62, 26, 80, sizes);
+  ico_size_32 = Radio(ICO_SETUP, "ico_size_32", QStringLiteral("32*32"), 146, 26, 86, sizes);
+  ico_size_64 = Radio(ICO_SETUP, "ico_size_64", QStringLiteral("64*64"), 236, 26, 80, sizes);
   ico_size_32->setChecked(true);
   Label(ICO_SETUP, QStringLiteral("Color :"), 14, 55);
   auto* colours = new QButtonGroup(ICO_SETUP);
-  ico_16 = Radio(ICO_SETUP, "ico_16", QStringLiteral("16 Color"), 62, 54, 74, colours);
-  ico_256 = Radio(ICO_SETUP, "ico_256", QStringLiteral("256 Color"), 138, 54, 76, colours);
-  ico_32 = Radio(ICO_SETUP, "ico_32", QStringLiteral("16M Color"), 214, 54, 90, colours);
+  ico_16 = Radio(ICO_SETUP, "ico_16", QStringLiteral("16 Color"), 62, 54, 80, colours);
+  ico_256 = Radio(ICO_SETUP, "ico_256", QStringLiteral("256 Color"), 146, 54, 88, colours);
+  ico_32 = Radio(ICO_SETUP, "ico_32", QStringLiteral("16M Color"), 236, 54, 82, colours);
   ico_256->setChecked(true);
   ico_tc = Named(new QCheckBox(QStringLiteral("TranspColor "), ICO_SETUP), "ico_tc", 14, 86, 110, 17);
   ico_c = Named(new TColourSwatch(ICO_SETUP), "ico_c", 128, 86, 57, 17);
