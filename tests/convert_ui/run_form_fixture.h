@@ -52,6 +52,9 @@ class ScriptedAnswers {
     timer_.start();
   }
 
+  // Answers the next showings from `script`.
+  void Script(std::deque<Answer> script) { script_ = std::move(script); }
+
   const QStringList& messages() const { return messages_; }
   const QStringList& hints() const { return hints_; }
   int count_containing(const QString& text) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <functional>
 
@@ -357,6 +358,41 @@ TEST_F(RunFormTest, CloseButtonDuringARunStopsItAfterThePictureInHand) {
   // The completion question was answered Ok: the destination folder is opened.
   EXPECT_EQ(answers_.count_containing("Generation process finish!"), 1);
   EXPECT_EQ(opened_, QStringList({dir_.path() + "/out/"}));
+}
+
+TEST_F(RunFormTest, LongFileNameIsShortenedWithTheWholeNameAsHint) {
+  const QString base = QString(37, QChar('n'));  // base + "0.png" is 42 characters
+  main_.movie_path = (dir_.path() + "/" + base + ".swf").toStdString();
+  WriteAll(dir_.path() + "/" + base + "0.png", "old");
+  main_.end = 3;
+  Open();
+  ChooseFormat(7);
+  answers_.Script({ScriptedAnswers::kCancel});
+  form_.VellButton1Click();
+  const ScriptedAnswers& answers = answers_;
+  ASSERT_EQ(answers.messages().size(), 1);
+  EXPECT_EQ(answers.messages()[0], (base + "0.png").left(40) + "...\ralready exist,overwrite currently file?");
+  EXPECT_EQ(answers.hints()[0], base + "0.png");
+  EXPECT_TRUE(sure_Form->Label1->toolTip().isEmpty());
+  EXPECT_EQ(ReadAll(dir_.path() + "/" + base + "0.png"), "old");
+}
+
+TEST_F(RunFormTest, AnimatedGifThatCannotBeWrittenKeepsTheDialogOpen) {
+  QDir(dir_.path()).mkpath("out/clip.gif");  // a folder where the file should go
+  main_.end = 3;
+  Open();
+  form_.RadioButton2->click();
+  form_.Edit1->setText(dir_.path() + "/out");
+  ChooseFormat(0);
+  form_.VellButton1Click();  // Ok to the overwrite question, then Ok to the error
+  const ScriptedAnswers& answers = answers_;
+  ASSERT_EQ(answers.messages().size(), 2);
+  EXPECT_TRUE(answers.messages()[0].startsWith("clip.gif\r"));
+  EXPECT_EQ(answers.count_containing("Generation process finish!"), 0);
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_FALSE(form_.run_in_progress);
+  EXPECT_FALSE(QFile::exists(Ini()));
+  EXPECT_TRUE(QFileInfo(dir_.path() + "/out/clip.gif").isDir());
 }
 
 }  // namespace
