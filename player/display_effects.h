@@ -46,7 +46,8 @@ struct Filter {
   FilterKind kind = FilterKind::kBlur;
   double blur_x = 0.0, blur_y = 0.0;
   int passes = 1;
-  // Drop shadow and glow: one colour. Bevel: shadow then highlight. Gradient filters: the ramp.
+  // Drop shadow and glow: one colour. Bevel: the colour of the edges facing the light, then
+  // of the edges facing away (movies store them in this order). Gradient filters: the ramp.
   std::vector<GradientStop> colours;
   double angle = 0.0;  // radians
   double distance = 0.0;

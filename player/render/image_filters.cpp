@@ -149,8 +149,8 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
   const double dist = filter.distance * scale;
   const int dx = static_cast<int>(std::lround(std::cos(filter.angle) * dist));
   const int dy = static_cast<int>(std::lround(std::sin(filter.angle) * dist));
-  const Rgba shadow_colour = filter.colours.size() > 0 ? filter.colours[0].colour : Rgba{0, 0, 0, 255};
-  const Rgba highlight_colour = filter.colours.size() > 1 ? filter.colours[1].colour : Rgba{255, 255, 255, 255};
+  const Rgba highlight_colour = filter.colours.size() > 0 ? filter.colours[0].colour : Rgba{255, 255, 255, 255};
+  const Rgba shadow_colour = filter.colours.size() > 1 ? filter.colours[1].colour : Rgba{0, 0, 0, 255};
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
     for (int x = 0; x < w; ++x) {
