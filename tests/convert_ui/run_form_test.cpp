@@ -210,12 +210,13 @@ TEST_F(RunFormTest, EachFormatShowsItsOwnPaneOnly) {
   Open();
   const QList<QGroupBox*> panes{form_.gif_setup, form_.jpeg_setup, form_.bmp_setup,
                                 form_.tga_setup, form_.TIF_SETUP,  form_.ICO_SETUP};
-  const QGroupBox* expected[] = {form_.gif_setup, nullptr,         form_.jpeg_setup, form_.bmp_setup, form_.tga_setup,
-                                 form_.TIF_SETUP, nullptr,         nullptr,          form_.ICO_SETUP};
+  const QGroupBox* expected[] = {form_.gif_setup, nullptr, form_.jpeg_setup, form_.bmp_setup, form_.tga_setup,
+                                 form_.TIF_SETUP, nullptr, nullptr,          form_.ICO_SETUP};
   for (int index = 0; index < 9; ++index) {
     ChooseFormat(index);
     for (QGroupBox* pane : panes) {
-      EXPECT_EQ(pane->isVisibleTo(&form_), pane == expected[index]) << index << " " << pane->objectName().toStdString();
+      EXPECT_EQ(pane->isVisibleTo(&form_), pane == expected[index])
+          << index << " " << pane->objectName().toStdString();
       EXPECT_EQ(pane->title(), "Setup");
     }
     if (expected[index] != nullptr) {
@@ -247,9 +248,10 @@ TEST_F(RunFormTest, DelayBoxTakesDigitsFullStopAndBackspaceOnly) {
     QString typed;
     bool accepted;
   };
-  const Case cases[] = {{"0", true},  {"9", true},  {".", true},  {"\b", true}, {"a", false},
+  const Case cases[] = {{"0", true},  {"9", true},  {".", true},  {"\b", true},    {"a", false},
                         {",", false}, {"-", false}, {" ", false}, {"\x16", false}, {"", true}};
-  for (const Case& c : cases) EXPECT_EQ(TRUN_FORM::ani_delayKeyPress(c.typed), c.accepted) << c.typed.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(TRUN_FORM::ani_delayKeyPress(c.typed), c.accepted) << c.typed.toStdString();
 
   Open();
   form_.ani_delay->clear();
@@ -371,7 +373,8 @@ TEST_F(RunFormTest, LongFileNameIsShortenedWithTheWholeNameAsHint) {
   form_.VellButton1Click();
   const ScriptedAnswers& answers = answers_;
   ASSERT_EQ(answers.messages().size(), 1);
-  EXPECT_EQ(answers.messages()[0], (base + "0.png").left(40) + "...\ralready exist,overwrite currently file?");
+  EXPECT_EQ(answers.messages()[0],
+            (base + "0.png").left(40) + "...\ralready exist,overwrite currently file?");
   EXPECT_EQ(answers.hints()[0], base + "0.png");
   EXPECT_TRUE(sure_Form->Label1->toolTip().isEmpty());
   EXPECT_EQ(ReadAll(dir_.path() + "/" + base + "0.png"), "old");

@@ -1,7 +1,8 @@
 // Screenshots of the conversion dialog with each setup pane and of the effect picker open
 // beside the main window, grabbed from the screen as a person sees them. Runs only when
 // GLEAMCAST_SCREENSHOT_DIR names the output folder, on a real display server:
-//   GLEAMCAST_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x800x24" build/<dir>/tests/convert_ui_tests --gtest_filter='Screenshots.*'
+//   GLEAMCAST_SCREENSHOT_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x800x24"
+//   build/<dir>/tests/convert_ui_tests --gtest_filter='Screenshots.*'
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -30,7 +31,8 @@ class Screenshots : public ::testing::Test {
 
   void Save(const QRect& area, const QString& name) {
     QTest::qWait(300);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     ASSERT_TRUE(shot.save(out_ + "/" + name)) << name.toStdString();
   }
 
@@ -49,8 +51,8 @@ TEST_F(Screenshots, DialogWithEachSetupPane) {
     int format;
     const char* name;
   } panes[] = {{kFormatAnimatedGif, "dialog-gif.png"}, {kFormatJpeg, "dialog-jpeg.png"},
-               {kFormatBmp, "dialog-bmp.png"},        {kFormatTarga, "dialog-tga.png"},
-               {kFormatTiff, "dialog-tiff.png"},      {kFormatIcon, "dialog-icon.png"},
+               {kFormatBmp, "dialog-bmp.png"},         {kFormatTarga, "dialog-tga.png"},
+               {kFormatTiff, "dialog-tiff.png"},       {kFormatIcon, "dialog-icon.png"},
                {kFormatPng, "dialog-png.png"}};
   for (const auto& pane : panes) {
     run_form_.ComboBox1->setCurrentIndex(pane.format);

@@ -55,7 +55,8 @@ TEST_F(EffectPickerTest, SlidesOutInElevenStepsFromBehindTheRightEdge) {
   EXPECT_EQ(picker_.size(), QSize(214, 544));
   form_.VellButton1->clicked();
   std::vector<Step> expected;
-  for (int hidden = 194; hidden >= 14; hidden -= 20) expected.push_back({hidden, MainRight() - hidden - 1, hidden});
+  for (int hidden = 194; hidden >= 14; hidden -= 20)
+    expected.push_back({hidden, MainRight() - hidden - 1, hidden});
   expected.push_back({0, MainRight() - 1, 0});
   EXPECT_EQ(steps_, expected);
   EXPECT_TRUE(picker_.isVisible());
@@ -70,7 +71,8 @@ TEST_F(EffectPickerTest, CloseButtonSlidesInInElevenStepsAndChangesNothing) {
   OpenPicker();
   picker_.VellButton4->clicked();
   std::vector<Step> expected;
-  for (int hidden = 0; hidden <= 200; hidden += 20) expected.push_back({hidden, MainRight() - hidden, hidden});
+  for (int hidden = 0; hidden <= 200; hidden += 20)
+    expected.push_back({hidden, MainRight() - hidden, hidden});
   EXPECT_EQ(steps_, expected);
   EXPECT_FALSE(picker_.isVisible());
   EXPECT_TRUE(form_.VellButton1->isEnabled());
@@ -85,7 +87,9 @@ TEST_F(EffectPickerTest, PickingSetsTheLabelAndPictureForLaterRuns) {
     int tag;
     const char* button;
     const char* name;
-  } cases[] = {{4, "VellButton6", "Invert"}, {1, "VellButton2", "Black/White"}, {11, "VellButton13", "Blue"},
+  } cases[] = {{4, "VellButton6", "Invert"},
+               {1, "VellButton2", "Black/White"},
+               {11, "VellButton13", "Blue"},
                {0, "VellButton1", "None"}};
   for (const auto& c : cases) {
     OpenPicker();

@@ -5,7 +5,9 @@
 
 namespace gleam::convert {
 
-TColourSwatch::TColourSwatch(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
+TColourSwatch::TColourSwatch(QWidget* parent) : QWidget(parent) {
+  setCursor(Qt::PointingHandCursor);
+}
 
 void TColourSwatch::setBrushColor(const QColor& colour) {
   colour_ = colour;

@@ -134,9 +134,9 @@ void TRUN_FORM::BuildDestination() {
 void TRUN_FORM::BuildFormatList() {
   Label(this, QStringLiteral("Output Format:"), 20, 112, true);
   ComboBox1 = Named(new QComboBox(this), "ComboBox1", 128, 108, 250, 22);
-  ComboBox1->addItems({"Animation GIF (*.gif)", "Still GIF (*.gif)", "JPEG Bitmap (*.jpg)", "Windows Bitmap (*.bmp)",
-                       "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)", "PaintBrush (*.pcx)",
-                       "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
+  ComboBox1->addItems({"Animation GIF (*.gif)", "Still GIF (*.gif)", "JPEG Bitmap (*.jpg)",
+                       "Windows Bitmap (*.bmp)", "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)",
+                       "PaintBrush (*.pcx)", "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
   ComboBox1->setMaxVisibleItems(8);
   ComboBox1->setCurrentIndex(0);
   connect(ComboBox1, &QComboBox::activated, this, &TRUN_FORM::ComboBox1Change);
@@ -146,7 +146,8 @@ void TRUN_FORM::BuildGifPane() {
   gif_setup = Pane(this, "gif_setup");
   Label(gif_setup, QStringLiteral("Time Delay (Sec.):"), 14, 28);
   ani_delay1 = Named(new QComboBox(gif_setup), "ani_delay1", 124, 24, 110, 22);
-  ani_delay1->addItems({"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.", "0.8 Sec.", "1 Sec.", "2 Sec.", "5 Sec."});
+  ani_delay1->addItems(
+      {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.", "0.8 Sec.", "1 Sec.", "2 Sec.", "5 Sec."});
   ani_delay1->setCurrentIndex(2);
   connect(ani_delay1, &QComboBox::activated, this, &TRUN_FORM::ani_delay1Select);
   // Lies over the list's text part, so the two read as one box to type into or pick from.
@@ -166,8 +167,10 @@ void TRUN_FORM::BuildGifPane() {
 
 void TRUN_FORM::BuildJpegPane() {
   jpeg_setup = Pane(this, "jpeg_setup");
-  QLabel* ends = Label(jpeg_setup, QStringLiteral("Low") + QString(51, QChar(' ')) + QStringLiteral("High"), 20, 22);
-  jpeg_quality = Named(new QSlider(Qt::Horizontal, jpeg_setup), "jpeg_quality", 18, 40, ends->width() + 4, 22);
+  QLabel* ends =
+      Label(jpeg_setup, QStringLiteral("Low") + QString(51, QChar(' ')) + QStringLiteral("High"), 20, 22);
+  jpeg_quality =
+      Named(new QSlider(Qt::Horizontal, jpeg_setup), "jpeg_quality", 18, 40, ends->width() + 4, 22);
   jpeg_quality->setRange(1, 100);
   jpeg_quality->setValue(80);
   Label(jpeg_setup, QStringLiteral("1"), 20, 64);
@@ -197,7 +200,8 @@ void TRUN_FORM::BuildTgaPane() {
   tga_256 = Radio(tga_setup, "tga_256", QStringLiteral("256 Color"), 20, 52, 130, colours);
   tga_24 = Radio(tga_setup, "tga_24", QStringLiteral("24-Bit True Color"), 20, 78, 130, colours);
   tga_24->setChecked(true);
-  tga_comession = Named(new QCheckBox(QStringLiteral("Compression"), tga_setup), "tga_comession", 170, 26, 120, 17);
+  tga_comession =
+      Named(new QCheckBox(QStringLiteral("Compression"), tga_setup), "tga_comession", 170, 26, 120, 17);
 }
 
 void TRUN_FORM::BuildTifPane() {

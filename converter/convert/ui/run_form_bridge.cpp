@@ -10,29 +10,44 @@
 
 namespace gleam::convert {
 
-std::string DialogChoices::ani_delay_text() const { return form_.ani_delay->text().toStdString(); }
+std::string DialogChoices::ani_delay_text() const {
+  return form_.ani_delay->text().toStdString();
+}
 
 void DialogChoices::set_ani_delay_text(const std::string& text) {
   form_.ani_delay->setText(QString::fromStdString(text));
 }
 
-bool DialogChoices::cycle() const { return form_.Cycle_check->isChecked(); }
+bool DialogChoices::cycle() const {
+  return form_.Cycle_check->isChecked();
+}
 
-int DialogChoices::format_index() const { return form_.ComboBox1->currentIndex(); }
+int DialogChoices::format_index() const {
+  return form_.ComboBox1->currentIndex();
+}
 
-bool DialogChoices::to_folder() const { return form_.RadioButton2->isChecked(); }
+bool DialogChoices::to_folder() const {
+  return form_.RadioButton2->isChecked();
+}
 
-std::string DialogChoices::output_dir() const { return form_.Edit1->text().toStdString(); }
+std::string DialogChoices::output_dir() const {
+  return form_.Edit1->text().toStdString();
+}
 
-GifQuality DialogChoices::gif_quality() const { return form_.CurrentGifQuality(); }
+GifQuality DialogChoices::gif_quality() const {
+  return form_.CurrentGifQuality();
+}
 
-StillSettings DialogChoices::still_settings() const { return form_.CurrentStillSettings(); }
+StillSettings DialogChoices::still_settings() const {
+  return form_.CurrentStillSettings();
+}
 
 DialogSurroundings::~DialogSurroundings() {
   if (busy_) QApplication::restoreOverrideCursor();
 }
 
-SureFlags DialogSurroundings::ShowSureDialog(SureMode mode, const std::string& message, const std::string& hint) {
+SureFlags DialogSurroundings::ShowSureDialog(SureMode mode, const std::string& message,
+                                             const std::string& hint) {
   if (sure_Form == nullptr) sure_Form = new Tsure_Form();
   // A shortened file name shows in whole as the message's hint.
   if (!hint.empty()) sure_Form->Label1->setToolTip(QString::fromStdString(hint));
@@ -41,7 +56,9 @@ SureFlags DialogSurroundings::ShowSureDialog(SureMode mode, const std::string& m
   return SureFlags{sure_accepted, sure_yes_to_all, sure_cancelled};
 }
 
-void DialogSurroundings::ProcessEvents() { QCoreApplication::processEvents(); }
+void DialogSurroundings::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 void DialogSurroundings::Wait(int milliseconds) {
   QElapsedTimer clock;
@@ -58,7 +75,9 @@ void DialogSurroundings::SetProgressRange(std::int32_t maximum) {
   form_.Gauge1->setValue(0);
 }
 
-void DialogSurroundings::SetProgress(std::int32_t value) { form_.Gauge1->setValue(value); }
+void DialogSurroundings::SetProgress(std::int32_t value) {
+  form_.Gauge1->setValue(value);
+}
 
 void DialogSurroundings::SetBusyCursor(bool busy) {
   if (busy == busy_) return;

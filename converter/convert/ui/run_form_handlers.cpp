@@ -67,7 +67,9 @@ void TRUN_FORM::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TRUN_FORM::FormShow() { ReadSettings(); }
+void TRUN_FORM::FormShow() {
+  ReadSettings();
+}
 
 void TRUN_FORM::FormActivate() {
   if (run_in_progress) return;
@@ -78,12 +80,17 @@ void TRUN_FORM::FormActivate() {
   ShowPaneOf(ComboBox1->currentIndex());
   run_in_progress = false;
   if (main_settings != nullptr) {
-    auto side = [](double value) { return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(value), 0, imaging::kMaxBitmapSide)); };
-    capture_bitmap = std::make_unique<imaging::Bitmap>(side(main_settings->pic_width()), side(main_settings->pic_height()));
+    auto side = [](double value) {
+      return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(value), 0, imaging::kMaxBitmapSide));
+    };
+    capture_bitmap = std::make_unique<imaging::Bitmap>(side(main_settings->pic_width()),
+                                                       side(main_settings->pic_height()));
   }
 }
 
-void TRUN_FORM::FormClose() { capture_bitmap.reset(); }
+void TRUN_FORM::FormClose() {
+  capture_bitmap.reset();
+}
 
 void TRUN_FORM::done(int result) {
   // The window stays open while a run executes; its close button only asks the run to stop.
@@ -92,7 +99,9 @@ void TRUN_FORM::done(int result) {
   QDialog::done(result);
 }
 
-void TRUN_FORM::reject() { VellButton2Click(); }
+void TRUN_FORM::reject() {
+  VellButton2Click();
+}
 
 void TRUN_FORM::ReadSettings() {
   const std::filesystem::path file = SetupIniPath().toStdString();
@@ -104,7 +113,8 @@ void TRUN_FORM::ReadSettings() {
   }
   ApplyDestinationLook();
   // A value that is not a format index selects the first format, the default.
-  const std::optional<int> format = StrictInteger(platform::ReadProfileString(file, kSection, "OutputFormat", "0"));
+  const std::optional<int> format =
+      StrictInteger(platform::ReadProfileString(file, kSection, "OutputFormat", "0"));
   ComboBox1->setCurrentIndex(format && *format >= 0 && *format < ComboBox1->count() ? *format : 0);
 }
 
@@ -118,8 +128,8 @@ void TRUN_FORM::WriteSettings() {
     platform::WriteProfileString(file, kSection, "OutputOption", option);
     platform::WriteProfileString(file, kSection, "OutputFormat", std::to_string(ComboBox1->currentIndex()));
   } catch (const platform::PlatformError& error) {
-    surroundings_->ShowSureDialog(SureMode::Message,
-                                  std::string("          The settings could not be saved.\r") + error.what(), {});
+    surroundings_->ShowSureDialog(
+        SureMode::Message, std::string("          The settings could not be saved.\r") + error.what(), {});
   }
 }
 
@@ -174,7 +184,9 @@ void TRUN_FORM::ShowPaneOf(int format_index) {
   }
 }
 
-void TRUN_FORM::ComboBox1Change() { ShowPaneOf(ComboBox1->currentIndex()); }
+void TRUN_FORM::ComboBox1Change() {
+  ShowPaneOf(ComboBox1->currentIndex());
+}
 
 void TRUN_FORM::jpeg_qualityChange() {
   Label8->setText(QStringLiteral("Quality : ") + QString::number(jpeg_quality->value()));
@@ -227,7 +239,7 @@ StillSettings TRUN_FORM::CurrentStillSettings() const {
                   : bmp_256->isChecked() ? BmpColours::kColours256
                                          : BmpColours::kTrueColour;
   auto depth = [](QRadioButton* mono, QRadioButton* colours256) {
-    return mono->isChecked() ? DepthChoice::kMonochrome
+    return mono->isChecked()         ? DepthChoice::kMonochrome
            : colours256->isChecked() ? DepthChoice::kColours256
                                      : DepthChoice::kTrueColour;
   };
@@ -240,16 +252,17 @@ StillSettings TRUN_FORM::CurrentStillSettings() const {
   } else {
     s.tif_compression.reset();
   }
-  s.ico_size = ico_size_16->isChecked() ? IconSizeChoice::kSize16
+  s.ico_size = ico_size_16->isChecked()   ? IconSizeChoice::kSize16
                : ico_size_64->isChecked() ? IconSizeChoice::kSize64
                                           : IconSizeChoice::kSize32;
-  s.ico_colours = ico_16->isChecked() ? IconColours::kColours16
+  s.ico_colours = ico_16->isChecked()   ? IconColours::kColours16
                   : ico_32->isChecked() ? IconColours::kTrueColour
                                         : IconColours::kColours256;
   s.ico_transparent = ico_tc->isChecked();
   const QColor swatch = ico_c->BrushColor();
-  s.ico_colour = imaging::Rgb{static_cast<std::uint8_t>(swatch.red()), static_cast<std::uint8_t>(swatch.green()),
-                              static_cast<std::uint8_t>(swatch.blue())};
+  s.ico_colour =
+      imaging::Rgb{static_cast<std::uint8_t>(swatch.red()), static_cast<std::uint8_t>(swatch.green()),
+                   static_cast<std::uint8_t>(swatch.blue())};
   return s;
 }
 

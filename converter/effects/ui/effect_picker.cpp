@@ -18,9 +18,13 @@ constexpr std::array<const char*, 12> kButtonNames = {
     "VellButton1", "VellButton2", "VellButton3",  "VellButton5",  "VellButton6",  "VellButton7",
     "VellButton8", "VellButton9", "VellButton10", "VellButton11", "VellButton12", "VellButton13"};
 
-void LetEventsRun() { QCoreApplication::processEvents(); }
+void LetEventsRun() {
+  QCoreApplication::processEvents();
+}
 
-void Pause() { QThread::msleep(TForm3::kSlideWaitMs); }
+void Pause() {
+  QThread::msleep(TForm3::kSlideWaitMs);
+}
 
 }  // namespace
 
@@ -89,7 +93,9 @@ void TForm3::Open() {
   SlideOut();
 }
 
-bool TForm3::DockFollow() const { return main_.dock_follow != nullptr ? *main_.dock_follow : own_dock_follow_; }
+bool TForm3::DockFollow() const {
+  return main_.dock_follow != nullptr ? *main_.dock_follow : own_dock_follow_;
+}
 
 void TForm3::SetDockFollow(bool on) {
   if (main_.dock_follow != nullptr) {
@@ -150,7 +156,9 @@ void TForm3::VellButton1Click(app::TVellButton* sender) {
   SlideIn();
 }
 
-void TForm3::VellButton4Click() { SlideIn(); }
+void TForm3::VellButton4Click() {
+  SlideIn();
+}
 
 void TForm3::FormClose() {
   if (main_.VellButton1 != nullptr) main_.VellButton1->setEnabled(true);

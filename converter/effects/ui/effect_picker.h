@@ -15,12 +15,12 @@ namespace gleam::effects {
 
 // What the effect picker uses of the main window.
 struct PickerMainWindow {
-  QWidget* window = nullptr;         // the main window, which the picker docks to
-  QLabel* Label11 = nullptr;         // the effect label
-  QLabel* effects_Image = nullptr;   // the 20 x 20 effect picture
+  QWidget* window = nullptr;                   // the main window, which the picker docks to
+  QLabel* Label11 = nullptr;                   // the effect label
+  QLabel* effects_Image = nullptr;             // the 20 x 20 effect picture
   const QList<QPixmap>* ImageList1 = nullptr;  // the twelve effect pictures, in tag order
-  QWidget* VellButton1 = nullptr;    // the effect button that opens the picker
-  bool* dock_follow = nullptr;       // the windows follow each other's moves while set
+  QWidget* VellButton1 = nullptr;              // the effect button that opens the picker
+  bool* dock_follow = nullptr;                 // the windows follow each other's moves while set
 };
 
 // The effect picker: a narrow frameless 214 x 544 window that slides out from behind the
