@@ -191,6 +191,17 @@ TEST_F(RunFormTest, ARunWritesTheThreeKeysAndKeepsTheRestOfTheFile) {
   EXPECT_FALSE(form_.Edit1->isEnabled());
 }
 
+TEST_F(RunFormTest, ASettingsFileThatCannotBeWrittenIsReported) {
+  QDir(dir_.path()).mkpath("Setup.ini");  // a folder stands where the file should be
+  main_.end = 0;
+  Open();
+  ChooseFormat(3);
+  form_.VellButton1Click();
+  ASSERT_EQ(answers_.messages().size(), 1);
+  EXPECT_TRUE(answers_.messages()[0].startsWith("          The settings could not be saved.\r"));
+  EXPECT_FALSE(form_.isVisible());
+}
+
 TEST_F(RunFormTest, SizeGuardRefusalKeepsTheDialogOpenAndWritesNothing) {
   main_.width = 1000;
   main_.height = 1000;
