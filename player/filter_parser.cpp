@@ -129,6 +129,7 @@ void ReadPlaceObject3Effects(SwfReader& reader, std::uint8_t flags3, PlaceComman
   if (flags3 & 0x02) place.blend_mode = reader.U8();
   if (flags3 & 0x04) place.cache_as_bitmap = reader.U8() != 0;
   if ((flags3 & 0x20) && !reader.AtEnd()) place.visible = reader.U8() != 0;
+  if ((flags3 & 0x40) && reader.remaining() >= 4) place.opaque_background = reader.RgbaColour();
 }
 
 }  // namespace gleam::player

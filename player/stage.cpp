@@ -17,6 +17,7 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
   if (place.visible) object.visible = *place.visible;
   if (place.filters) object.filters = *place.filters;
   if (place.cache_as_bitmap) object.cache_as_bitmap = *place.cache_as_bitmap;
+  if (place.opaque_background) object.opaque_background = *place.opaque_background;
 }
 
 }  // namespace

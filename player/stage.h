@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "player/movie.h"
@@ -51,6 +52,7 @@ struct DisplayObject {
   std::uint8_t blend_mode = 0;
   bool visible = true;
   bool cache_as_bitmap = false;
+  std::optional<Rgba> opaque_background;  // fills the object's bounds behind it
   std::vector<Filter> filters;
   int placed_frame = -1;  // the frame of the parent timeline whose PlaceObject created it
   bool fresh = false;     // created during the current tick: it starts advancing at the next one

@@ -26,6 +26,7 @@ struct PlaceCommand {
   std::optional<bool> visible;
   std::optional<std::vector<Filter>> filters;
   std::optional<bool> cache_as_bitmap;
+  std::optional<Rgba> opaque_background;
 };
 
 // RemoveObject 1/2.

@@ -1,11 +1,36 @@
 // Objects with a blend mode or filters are drawn into a layer of their own, which is then
 // filtered and composited onto what lies below.
 #include <QPainter>
+#include <algorithm>
+
+#include "player/render/qt_convert.h"
 
 #include "player/render/image_filters.h"
 #include "player/render/renderer.h"
 
 namespace gleam::player {
+namespace {
+
+// An opaque background: the bounding box of what the object drew, filled behind it.
+void FillBehind(QImage& layer, const QColor& colour) {
+  int left = layer.width(), right = -1, top = layer.height(), bottom = -1;
+  for (int y = 0; y < layer.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    for (int x = 0; x < layer.width(); ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return;
+  QPainter painter(&layer);
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+  painter.fillRect(QRect(left, top, right - left + 1, bottom - top + 1), colour);
+}
+
+}  // namespace
 
 bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
                                const ColorTransform& parent_cxform, int nesting) {
@@ -14,7 +39,7 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
                                                                       : static_cast<BlendMode>(object.blend_mode);
   // Alpha and erase act on the layer of an enclosing object; without one they show nothing.
   if ((mode == BlendMode::kAlpha || mode == BlendMode::kErase) && layer_depth_ == 0) return true;
-  if (mode == BlendMode::kNormal && object.filters.empty()) return false;
+  if (mode == BlendMode::kNormal && object.filters.empty() && !object.opaque_background) return false;
   auto* device = dynamic_cast<QImage*>(painter.device());
   if (!device || layer_depth_ >= kMaxLayerNesting) return false;
 
@@ -31,6 +56,7 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
     --layer_depth_;
     effects_object_ = outer;
   }
+  if (object.opaque_background) FillBehind(layer, ToQColor(parent_cxform.Apply(*object.opaque_background)));
   const double pixels_per_stage_pixel = stage_scale_ * 20.0;
   for (const Filter& filter : object.filters) ApplyFilter(layer, filter, pixels_per_stage_pixel);
   CompositeLayer(painter, layer, mode);
