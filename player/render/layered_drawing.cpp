@@ -30,6 +30,21 @@ void FillBehind(QImage& layer, const QColor& colour) {
   painter.fillRect(QRect(left, top, right - left + 1, bottom - top + 1), colour);
 }
 
+// A colour transform over the pixels an object covers; uncovered pixels stay transparent.
+void TransformCovered(QImage& layer, const ColorTransform& cxform) {
+  if (cxform.IsIdentity()) return;
+  for (int y = 0; y < layer.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+    for (int x = 0; x < layer.width(); ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      const QRgb p = qUnpremultiply(row[x]);
+      const Rgba t = cxform.Apply({static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+                                   static_cast<std::uint8_t>(qBlue(p)), static_cast<std::uint8_t>(qAlpha(p))});
+      row[x] = qPremultiply(qRgba(t.r, t.g, t.b, t.a));
+    }
+  }
+}
+
 }  // namespace
 
 bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
@@ -52,13 +67,19 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
     const DisplayObject* outer = effects_object_;
     effects_object_ = &object;
     ++layer_depth_;
-    DrawObject(layer_painter, object, parent, parent_cxform, nesting);
+    // Filters work on the object's own colours; its colour transform tints their result.
+    const bool defer_cxform = !object.filters.empty();
+    const DisplayObject* outer_deferred = deferred_cxform_object_;
+    if (defer_cxform) deferred_cxform_object_ = &object;
+    DrawObject(layer_painter, object, parent, defer_cxform ? ColorTransform{} : parent_cxform, nesting);
+    deferred_cxform_object_ = outer_deferred;
     --layer_depth_;
     effects_object_ = outer;
   }
   if (object.opaque_background) FillBehind(layer, ToQColor(parent_cxform.Apply(*object.opaque_background)));
   const double pixels_per_stage_pixel = stage_scale_ * 20.0;
   for (const Filter& filter : object.filters) ApplyFilter(layer, filter, pixels_per_stage_pixel);
+  if (!object.filters.empty()) TransformCovered(layer, parent_cxform * object.cxform);
   CompositeLayer(painter, layer, mode);
   return true;
 }

@@ -78,7 +78,8 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
   if (!object.character) return;
   if (DrawWithEffects(painter, object, parent, parent_cxform, nesting)) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
-  const ColorTransform cxform = parent_cxform * object.cxform;
+  // A filtered object's colour transform applies to the filtered picture (see DrawWithEffects).
+  const ColorTransform cxform = &object == deferred_cxform_object_ ? parent_cxform : parent_cxform * object.cxform;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
     DrawShape(painter, object.character_id, *shape, transform, cxform);
   } else if (std::holds_alternative<SpriteCharacter>(*object.character)) {

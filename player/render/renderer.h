@@ -50,6 +50,7 @@ class Renderer {
   // Morph shapes at the ratios shown, by character id and ratio.
   std::unordered_map<std::uint32_t, std::pair<Shape, ShapeGeometry>> morphs_;
   const DisplayObject* effects_object_ = nullptr;
+  const DisplayObject* deferred_cxform_object_ = nullptr;
   int layer_depth_ = 0;
   static constexpr int kMaxLayerNesting = 8;
 };
