@@ -193,13 +193,15 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
   painter.save();
   painter.setTransform(transform);
   if (edit.border) {
-    painter.fillRect(box, ToQColor(cxform.Apply({255, 255, 255, 255})));
+    // The border's right and bottom lines lie on the pixels just past the bounds.
+    const QRectF framed = box.adjusted(0, 0, 20, 20);
+    painter.fillRect(framed, ToQColor(cxform.Apply({255, 255, 255, 255})));
     QPen pen(ToQColor(cxform.Apply({0, 0, 0, 255})));
     pen.setCosmetic(true);
     pen.setWidthF(1.0);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box.adjusted(10, 10, -10, -10));
+    painter.drawRect(framed.adjusted(10, 10, -10, -10));
   }
   painter.setClipRect(box, Qt::IntersectClip);
 
