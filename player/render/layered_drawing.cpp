@@ -56,7 +56,8 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
   if ((mode == BlendMode::kAlpha || mode == BlendMode::kErase) && layer_depth_ == 0) return true;
   if (mode == BlendMode::kNormal && object.filters.empty() && !object.opaque_background) return false;
   auto* device = dynamic_cast<QImage*>(painter.device());
-  if (!device || layer_depth_ >= kMaxLayerNesting) return false;
+  if (!device || layer_depth_ >= kMaxLayerNesting || layers_drawn_ >= kMaxLayersPerFrame) return false;
+  ++layers_drawn_;
 
   QImage layer(device->size(), QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return false;

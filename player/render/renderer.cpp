@@ -42,6 +42,7 @@ void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stag
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   stage_scale_ = DeviceScale::Of(stage_to_device).uniform;
+  layers_drawn_ = 0;
   DrawInstance(painter, stage.root(), stage_to_device, ColorTransform{}, 0);
 }
 

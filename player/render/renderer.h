@@ -53,6 +53,10 @@ class Renderer {
   const DisplayObject* deferred_cxform_object_ = nullptr;
   int layer_depth_ = 0;
   static constexpr int kMaxLayerNesting = 8;
+  // Layers per frame; past this, objects are drawn without their effects so that a movie
+  // with thousands of filtered objects cannot stall the player.
+  int layers_drawn_ = 0;
+  static constexpr int kMaxLayersPerFrame = 256;
 };
 
 }  // namespace gleam::player

@@ -236,6 +236,7 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
       if (IsSpace(g.code)) continue;
       const QBrush brush(ToQColor(cxform.Apply(g.colour)));
       const double x = left + offset + g.x;
+      if (x > box.right()) break;  // the rest of the line is clipped away
       if (embedded) {
         const auto index = source.Index(g.code);
         if (!index) continue;
