@@ -189,7 +189,8 @@ void ColourMatrix(QImage& layer, const std::array<float, 20>& m) {
       const float r = a > 0 ? qRed(p) * 255.f / a : 0, g = a > 0 ? qGreen(p) * 255.f / a : 0,
                   b = a > 0 ? qBlue(p) * 255.f / a : 0;
       auto row_of = [&](int i) {
-        return std::clamp(m[i * 5] * r + m[i * 5 + 1] * g + m[i * 5 + 2] * b + m[i * 5 + 3] * a + m[i * 5 + 4], 0.f, 255.f);
+        const float v = m[i * 5] * r + m[i * 5 + 1] * g + m[i * 5 + 2] * b + m[i * 5 + 3] * a + m[i * 5 + 4];
+        return std::isfinite(v) ? std::clamp(v, 0.f, 255.f) : 0.f;  // huge factors overflow
       };
       const float nr = row_of(0), ng = row_of(1), nb = row_of(2), na = row_of(3);
       const float k = na / 255.f;
@@ -231,7 +232,10 @@ void Convolution(QImage& layer, const Filter& f) {
           sum[3] += qAlpha(v) * k;
         }
       }
-      auto ch = [&](float v) { return std::clamp(static_cast<int>(std::lround(v / divisor + f.bias)), 0, 255); };
+      auto ch = [&](float v) {
+        const float value = v / divisor + f.bias;
+        return std::isfinite(value) ? static_cast<int>(std::lround(std::clamp(value, 0.f, 255.f))) : 0;
+      };
       const QRgb original = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
       const int a = f.preserve_alpha ? qAlpha(original) : ch(sum[3]);
       out[x] = qPremultiply(qRgba(ch(sum[0]), ch(sum[1]), ch(sum[2]), a));

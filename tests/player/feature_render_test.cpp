@@ -220,5 +220,20 @@ TEST(FeatureRender, ColourMatrixSwapsChannels) {
   EXPECT_TRUE(ColourNear(RenderFirstFrame(writer), 50, 50, {50, 100, 200}));
 }
 
+TEST(FeatureRender, HostileFilterValuesStayDefined) {
+  // Factors that overflow to infinity (and infinity minus infinity) must not reach integer
+  // conversions; the sanitizer build checks this.
+  const float huge = 3e38f;
+  const std::vector<float> matrix = {huge, -huge, huge, 0, 0, huge, huge, -huge, 0, 0,
+                                     -huge, huge, huge, 0, 0, huge, -huge, huge, huge, 0};
+  SwfWriter writer;
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid({200, 100, 50, 255}), 0, 0, 2000, 2000))
+      .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 1), 0,
+                                            {EncodeColorMatrixFilter(matrix), EncodeBlurFilter(255, 255, 15)}))
+      .ShowFrame();
+  const auto frame = RenderFirstFrame(writer);
+  EXPECT_EQ(frame.width(), 100);
+}
+
 }  // namespace
 }  // namespace gleam::player::testing
