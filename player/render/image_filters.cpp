@@ -165,16 +165,16 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
         const float highlight = std::clamp(lit * k, 0.f, 1.f), shadow = std::clamp(-lit * k, 0.f, 1.f);
         bevel = Over(FromColour(highlight_colour, highlight), FromColour(shadow_colour, shadow));
       }
-      float mask = 1.f;
-      if (filter.inner) mask = src_alpha;
-      else if (!filter.on_top) mask = 1.f;  // full bevel: both sides
+      // Inner bevels lie inside the object, outer ones outside it, full ones ("on top") on both.
+      const bool outer = !filter.inner && !filter.on_top;
+      const float mask = filter.inner ? src_alpha : outer ? 1.f - src_alpha : 1.f;
       bevel = Scale(bevel, mask);
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
       if (filter.knockout) out = filter.inner ? bevel : Scale(bevel, 1.f - src_alpha);
       else if (filter.inner) out = {bevel.r + object.r * (1.f - bevel.a), bevel.g + object.g * (1.f - bevel.a),
                                     bevel.b + object.b * (1.f - bevel.a), object.a};
-      else out = Over(bevel, object);
+      else out = outer ? Over(object, bevel) : Over(bevel, object);
       row[x] = ToPixel(out);
     }
   }
