@@ -128,6 +128,28 @@ TEST(FeatureRender, FrameActionsDriveTheShownFrame) {
   }
 }
 
+TEST(FeatureRender, StopInASpriteHoldsOnlyThatSprite) {
+  SpriteWriter sprite;
+  sprite.PlaceObject2(SwfPlace::New(1, 1))
+      .RawTag(12, EncodeDoAction({ActionStop()}))
+      .ShowFrame()
+      .PlaceObject2(SwfPlace::New(1, 2).Move())
+      .ShowFrame();
+  SwfWriter writer;
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kRed), 0, 0, 2000, 2000))
+      .DefineShape(2, RectShape(SwfFillStyle::Solid(kBlue), 0, 0, 2000, 2000))
+      .DefineSprite(3, sprite)
+      .PlaceObject2(SwfPlace::New(1, 3))
+      .ShowFrame()
+      .ShowFrame()
+      .ShowFrame();
+  MoviePlayer player;
+  player.LoadFromMemory(writer.Build());
+  for (int i = 0; i < 4; ++i) player.Tick();
+  EXPECT_EQ(player.CurrentFrame(), 1);  // the root keeps playing: 0 -> 1 -> 2 -> 0 -> 1
+  EXPECT_TRUE(ColourNear(player.Render(100, 100), 50, 50, {255, 0, 0}));  // the sprite stays on frame 0
+}
+
 // A 100x100 stage with a backdrop of colour `below` and a square of `above` on top, drawn
 // with `mode`; returns the centre pixel.
 imaging::Rgb Blend(SwfRgba below, SwfRgba above, std::uint8_t mode) {
