@@ -11,14 +11,14 @@ namespace gleam::cli {
 namespace {
 
 const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option : specs)
+    if (option.name == name) return &option;
   return nullptr;
 }
 
 const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  for (const OptionSpec& option : specs)
+    if (option.short_name != 0 && option.short_name == name) return &option;
   return nullptr;
 }
 
@@ -53,9 +53,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<Op
         inline_value = name.substr(equals + 1);
         name.resize(equals);
       }
-      const OptionSpec* spec = FindLong(specs, name);
-      if (!spec) throw UsageError("unknown option --" + name);
-      if (!spec->takes_value) {
+      const OptionSpec* option = FindLong(specs, name);
+      if (!option) throw UsageError("unknown option --" + name);
+      if (!option->takes_value) {
         if (inline_value) throw UsageError("option --" + name + " takes no value");
         values_[name] = "";
       } else {
@@ -64,13 +64,13 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<Op
       continue;
     }
     for (std::size_t k = 1; k < word.size(); ++k) {
-      const OptionSpec* spec = FindShort(specs, word[k]);
-      if (!spec) throw UsageError(std::string("unknown option -") + word[k]);
-      if (!spec->takes_value) {
-        values_[spec->name] = "";
+      const OptionSpec* option = FindShort(specs, word[k]);
+      if (!option) throw UsageError(std::string("unknown option -") + word[k]);
+      if (!option->takes_value) {
+        values_[option->name] = "";
         continue;
       }
-      values_[spec->name] = k + 1 < word.size() ? word.substr(k + 1) : next_value(std::string("-") + word[k]);
+      values_[option->name] = k + 1 < word.size() ? word.substr(k + 1) : next_value(std::string("-") + word[k]);
       break;
     }
   }

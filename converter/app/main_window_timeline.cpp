@@ -77,14 +77,14 @@ void TForm1::BuildTimeline() {
       {&NEXT_BUTTON, "NEXT_BUTTON", "button_next.png", 194, "Next frame", &TForm1::NEXT_BUTTONClick},
       {&CAP_BUTTON, "CAP_BUTTON", "button_capture.png", 234, "Capture", &TForm1::CAP_BUTTONClick},
   };
-  for (const ButtonSpec& spec : specs) {
+  for (const ButtonSpec& entry : specs) {
     auto* button = new TVellButton(this);
-    button->setObjectName(spec.name);
-    button->setPicture(ArtPixmap(QString::fromLatin1(spec.art)), true);
-    button->setGeometry(spec.left, 423, 34, 31);
-    button->setToolTip(QString::fromLatin1(spec.hint));
-    connect(button, &TVellButton::clicked, this, spec.handler);
-    *spec.button = button;
+    button->setObjectName(entry.name);
+    button->setPicture(ArtPixmap(QString::fromLatin1(entry.art)), true);
+    button->setGeometry(entry.left, 423, 34, 31);
+    button->setToolTip(QString::fromLatin1(entry.hint));
+    connect(button, &TVellButton::clicked, this, entry.handler);
+    *entry.button = button;
   }
 
   Image1 = ArtPixmap("timeline_strip.png");

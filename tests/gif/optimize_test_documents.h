@@ -19,17 +19,17 @@ struct FrameSpec {
   int top = 0;
 };
 
-inline TGIFSubImage& AppendFrame(TGIFImage& image, const FrameSpec& spec) {
+inline TGIFSubImage& AppendFrame(TGIFImage& image, const FrameSpec& frame_def) {
   auto frame = std::make_unique<TGIFSubImage>(image);
-  frame->SetLeft(static_cast<std::uint16_t>(spec.left));
-  frame->SetTop(static_cast<std::uint16_t>(spec.top));
-  frame->SetWidth(static_cast<std::uint16_t>(spec.width));
-  frame->SetHeight(static_cast<std::uint16_t>(spec.height));
-  if (!spec.indices.empty()) frame->Indices() = spec.indices;
-  if (!spec.local_colors.empty()) frame->LocalColors().Assign(spec.local_colors);
-  if (spec.delay >= 0) {
+  frame->SetLeft(static_cast<std::uint16_t>(frame_def.left));
+  frame->SetTop(static_cast<std::uint16_t>(frame_def.top));
+  frame->SetWidth(static_cast<std::uint16_t>(frame_def.width));
+  frame->SetHeight(static_cast<std::uint16_t>(frame_def.height));
+  if (!frame_def.indices.empty()) frame->Indices() = frame_def.indices;
+  if (!frame_def.local_colors.empty()) frame->LocalColors().Assign(frame_def.local_colors);
+  if (frame_def.delay >= 0) {
     auto& control = frame->FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(*frame));
-    control.SetDelayHundredths(static_cast<std::uint16_t>(spec.delay));
+    control.SetDelayHundredths(static_cast<std::uint16_t>(frame_def.delay));
   }
   TGIFSubImage& added = *frame;
   image.AddFrame(std::move(frame));
