@@ -1,4 +1,4 @@
-// Every test of this suite runs inside one QApplication (offscreen platform under ctest).
+// Every test of a GUI suite runs inside one QApplication (offscreen platform under ctest).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ class QtApplicationEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "app_tests";
+    static char name[] = "gleamcast_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
