@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 
@@ -45,6 +47,16 @@ int main(int argc, char** argv) {
   }
   std::string command = words[0];
   words.erase(words.begin());
+  // Text set in device fonts (_sans, _serif, _typewriter or an installed font) is laid out by
+  // QtGui, which needs a running application; the offscreen platform gives one without a
+  // display, so the command line draws the same text as the windows do.
+  // Qt's own notices (such as a missing runtime folder) would break the one-line error rule.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QGuiApplication application(qt_argc, argv);
   try {
     if (command == "info") return InfoCommand(words);
     if (command == "render") return RenderCommand(words);
