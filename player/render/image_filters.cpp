@@ -244,13 +244,14 @@ void Convolution(QImage& layer, const Filter& f) {
 }
 
 // Blend modes that QPainter has no composition mode for, computed on premultiplied pixels.
-void CompositeByHand(QImage& target, const QImage& layer, BlendMode mode) {
+void CompositeByHand(QImage& target, const QImage& layer, BlendMode mode, QPoint origin) {
   const bool opaque = !target.hasAlphaChannel();
-  for (int y = 0; y < std::min(target.height(), layer.height()); ++y) {
+  const QRect area = QRect(origin, layer.size()) & target.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* dst = reinterpret_cast<QRgb*>(target.scanLine(y));
-    const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-    for (int x = 0; x < std::min(target.width(), layer.width()); ++x) {
-      const QRgb s = src[x];
+    const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y - origin.y()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb s = src[x - origin.x()];
       const int sa = qAlpha(s);
       if (sa == 0) continue;
       const QRgb d = dst[x];
@@ -314,10 +315,10 @@ void ApplyFilter(QImage& layer, const Filter& filter, double scale) {
   }
 }
 
-void CompositeLayer(QPainter& painter, const QImage& layer, BlendMode mode) {
+void CompositeLayer(QPainter& painter, const QImage& layer, BlendMode mode, QPoint origin) {
   auto* target = dynamic_cast<QImage*>(painter.device());
   if ((mode == BlendMode::kSubtract || mode == BlendMode::kInvert) && target) {
-    CompositeByHand(*target, layer, mode);
+    CompositeByHand(*target, layer, mode, origin);
     return;
   }
   QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
@@ -337,7 +338,7 @@ void CompositeLayer(QPainter& painter, const QImage& layer, BlendMode mode) {
   painter.save();
   painter.resetTransform();
   painter.setCompositionMode(composition);
-  painter.drawImage(0, 0, layer);
+  painter.drawImage(origin, layer);
   painter.restore();
 }
 

@@ -14,7 +14,8 @@ void ApplyFilter(QImage& layer, const Filter& filter, double pixels_per_unit);
 // Box blur of the layer, `passes` times, boxes `width_x` by `width_y` pixels wide.
 void BoxBlur(QImage& layer, double width_x, double width_y, int passes);
 
-// Draws `layer` onto the painter's device (same size, device coordinates) with a blend mode.
-void CompositeLayer(QPainter& painter, const QImage& layer, BlendMode mode);
+// Draws `layer` onto the painter's device with a blend mode, its top-left pixel at `origin`
+// (device coordinates).
+void CompositeLayer(QPainter& painter, const QImage& layer, BlendMode mode, QPoint origin = {});
 
 }  // namespace gleam::player
