@@ -73,7 +73,12 @@ class TMonochromeLookup final : public TColorLookup {
 class TFastColorLookup final : public TColorLookup {
  public:
   explicit TFastColorLookup(const imaging::Palette& palette);
-  int Lookup(std::uint8_t red, std::uint8_t green, std::uint8_t blue, imaging::Rgb& chosen) override;
+  int Lookup(std::uint8_t red, std::uint8_t green, std::uint8_t blue, imaging::Rgb& chosen) override {
+    std::int16_t& cell = cache_[CellOf(red, green, blue)];
+    if (cell == -1) cell = static_cast<std::int16_t>(NearestEntry(red, green, blue));
+    chosen = entries_[cell];
+    return cell;
+  }
 
   static int CellOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return (blue >> 3) * 1024 + (green >> 3) * 32 + (red >> 3);

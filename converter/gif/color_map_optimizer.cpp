@@ -1,7 +1,9 @@
 #include "converter/gif/color_map_optimizer.h"
 
 #include <cstdlib>
+#include <utility>
 
+#include "converter/gif/frame_workers.h"
 #include "converter/gif/middle_pivot_sort.h"
 
 namespace gleam::gif {
@@ -51,6 +53,24 @@ void TColorMapOptimizer::Count(THistogram& histogram, TGIFSubImage& frame) {
   histogram.frames.push_back(&frame);
 }
 
+bool TColorMapOptimizer::CountWithinTable(THistogram& histogram, const TGIFSubImage& frame, char& any_transparent) {
+  const int entries = static_cast<int>(histogram.entries.size());
+  const bool transparent = frame.HasTransparency() && frame.ControlExtension() != nullptr;
+  const int transparent_index = transparent ? frame.ControlExtension()->TransparentIndex() : -1;
+  std::array<std::int64_t, TGIFColorMap::kMaxColors> counts{};
+  for (const std::uint8_t index : frame.Indices()) ++counts[index];
+  for (int index = 0; index < TGIFColorMap::kMaxColors; ++index) {
+    if (index == transparent_index) {
+      any_transparent = counts[index] > 0;
+    } else if (index >= entries) {
+      if (counts[index] > 0) return false;
+    } else {
+      histogram.entries[index].count = counts[index];
+    }
+  }
+  return true;
+}
+
 void TColorMapOptimizer::CountFrames() {
   auto make_histogram = [](TGIFColorMap& table) {
     auto histogram = std::make_unique<THistogram>();
@@ -70,11 +90,35 @@ void TColorMapOptimizer::CountFrames() {
     }
     if (!global->frames.empty()) histograms_.push_back(std::move(global));
   }
+  // Local tables are counted on the worker threads, each frame into its own histogram; a
+  // frame with an index outside its table is counted again here, in order, so that the
+  // warning and the repair happen as they would one frame after the other.
+  std::vector<TGIFSubImage*> local_frames;
   for (const auto& frame : image_.Frames()) {
-    if (frame->Empty() || frame->LocalColors().Empty()) continue;
-    auto local = make_histogram(frame->LocalColors());
-    Count(*local, *frame);
-    histograms_.push_back(std::move(local));
+    if (!frame->Empty() && !frame->LocalColors().Empty()) local_frames.push_back(frame.get());
+  }
+  const int local_count = static_cast<int>(local_frames.size());
+  std::vector<std::unique_ptr<THistogram>> locals(local_frames.size());
+  std::vector<char> counted(local_frames.size(), 0);
+  std::vector<char> any_transparent(local_frames.size(), 0);
+  ForEachFrame(local_count, [&](int k) {
+    locals[k] = make_histogram(local_frames[k]->LocalColors());
+    counted[k] = CountWithinTable(*locals[k], *local_frames[k], any_transparent[k]);
+  });
+  for (int k = 0; k < local_count; ++k) {
+    TGIFSubImage& frame = *local_frames[k];
+    if (!counted[k]) {
+      for (THistogramEntry& entry : locals[k]->entries) entry.count = 0;
+      Count(*locals[k], frame);
+    } else {
+      if (frame.HasTransparency() && frame.ControlExtension() != nullptr && !any_transparent[k]) {
+        frame.ControlExtension()->SetTransparentIndex(0);
+        frame.ControlExtension()->SetTransparentColorFlag(false);
+      }
+      transparency_used_ = transparency_used_ || any_transparent[k];
+      locals[k]->frames.push_back(&frame);
+    }
+    histograms_.push_back(std::move(locals[k]));
   }
 
   for (const auto& histogram : histograms_) {
@@ -144,22 +188,28 @@ void TColorMapOptimizer::RewriteFrames() {
   global.Assign(final_table_);
   global.SetSorted(true);
 
-  for (const auto& histogram : histograms_) {
-    std::array<std::uint8_t, TGIFColorMap::kMaxColors> translation{};
-    for (const THistogramEntry* entry : histogram->used) {
-      translation[entry->old_index] = static_cast<std::uint8_t>(entry->new_index);
+  using Translation = std::array<std::uint8_t, TGIFColorMap::kMaxColors>;
+  std::vector<Translation> translations(histograms_.size(), Translation{});
+  std::vector<std::pair<TGIFSubImage*, const Translation*>> work;
+  for (std::size_t h = 0; h < histograms_.size(); ++h) {
+    for (const THistogramEntry* entry : histograms_[h]->used) {
+      translations[h][entry->old_index] = static_cast<std::uint8_t>(entry->new_index);
     }
-    for (TGIFSubImage* frame : histogram->frames) {
-      int old_transparent = -1;
-      if (transparency_used_ && frame->HasTransparency() && frame->ControlExtension() != nullptr) {
-        old_transparent = frame->ControlExtension()->TransparentIndex();
-        frame->ControlExtension()->SetTransparentIndex(transparent_index_);
-      }
-      for (std::uint8_t& index : frame->Indices()) {
-        index = index == old_transparent ? static_cast<std::uint8_t>(transparent_index_) : translation[index];
-      }
-    }
+    for (TGIFSubImage* frame : histograms_[h]->frames) work.emplace_back(frame, &translations[h]);
   }
+  // Each frame is rewritten on its own; the transparent index is valid in the new table.
+  ForEachFrame(static_cast<int>(work.size()), [&](int k) {
+    TGIFSubImage* frame = work[k].first;
+    const Translation& translation = *work[k].second;
+    int old_transparent = -1;
+    if (transparency_used_ && frame->HasTransparency() && frame->ControlExtension() != nullptr) {
+      old_transparent = frame->ControlExtension()->TransparentIndex();
+      frame->ControlExtension()->SetTransparentIndex(transparent_index_);
+    }
+    for (std::uint8_t& index : frame->Indices()) {
+      index = index == old_transparent ? static_cast<std::uint8_t>(transparent_index_) : translation[index];
+    }
+  });
   for (const auto& frame : image_.Frames()) frame->DropFrameBitmap();
 }
 

@@ -37,6 +37,8 @@ class TColorMapOptimizer {
  private:
   void CountFrames();
   void Count(THistogram& histogram, TGIFSubImage& frame);
+  // Count without changing anything; false when an index lies outside the table.
+  static bool CountWithinTable(THistogram& histogram, const TGIFSubImage& frame, char& any_transparent);
   void MergeEqualColors();
   void AssignNewIndices();
   void RewriteFrames();

@@ -30,11 +30,4 @@ int TFastColorLookup::NearestEntry(std::uint8_t red, std::uint8_t green, std::ui
   return best_index;
 }
 
-int TFastColorLookup::Lookup(std::uint8_t red, std::uint8_t green, std::uint8_t blue, imaging::Rgb& chosen) {
-  std::int16_t& cell = cache_[CellOf(red, green, blue)];
-  if (cell == -1) cell = static_cast<std::int16_t>(NearestEntry(red, green, blue));
-  chosen = entries_[cell];
-  return cell;
-}
-
 }  // namespace gleam::gif

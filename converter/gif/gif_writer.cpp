@@ -1,13 +1,17 @@
 // The GIF file layout: signature, Logical Screen Descriptor, global colour table, per frame
 // its extensions, image descriptor, local colour table and image data, then the trailer.
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "converter/gif/byte_output.h"
+#include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/lzw_encoder.h"
 
@@ -97,11 +101,33 @@ void TGIFImage::SaveToStream(std::ostream& stream) {
     if (!global.Empty()) WriteColorTable(stream, global);
     CheckStream(stream);
 
+    // The frames are encoded a batch at a time on the worker threads, each into its own
+    // buffer, and the buffers written in frame order. A frame that fails to encode leaves
+    // the bytes it produced in the stream, as encoding straight into it would.
     const int count = frames_.Count();
-    for (int index = 0; index < count; ++index) {
-      frames_[index].SaveToStream(stream);
-      CheckStream(stream);
-      Progress(TProgressStage::psRunning, (index + 1) * 100 / count, kSavingMessage);
+    const int batch = std::max(1, 4 * FrameWorkerCount());
+    std::vector<std::string> encoded;
+    std::vector<std::exception_ptr> errors;
+    for (int first = 0; first < count; first += batch) {
+      const int size = std::min(batch, count - first);
+      encoded.assign(static_cast<std::size_t>(size), std::string());
+      errors.assign(static_cast<std::size_t>(size), nullptr);
+      ForEachFrame(size, [&](int k) {
+        std::ostringstream buffer;
+        try {
+          frames_[first + k].SaveToStream(buffer);
+        } catch (...) {
+          errors[k] = std::current_exception();
+        }
+        encoded[k] = std::move(buffer).str();
+      });
+      for (int k = 0; k < size; ++k) {
+        stream.write(encoded[k].data(), static_cast<std::streamsize>(encoded[k].size()));
+        std::string().swap(encoded[k]);
+        if (errors[k]) std::rethrow_exception(errors[k]);
+        CheckStream(stream);
+        Progress(TProgressStage::psRunning, (first + k + 1) * 100 / count, kSavingMessage);
+      }
     }
     WriteU8(stream, kTrailer);
     stream.flush();

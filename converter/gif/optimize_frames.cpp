@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 #include "converter/gif/frame_rect.h"
+#include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
+#include "converter/gif/merge_frames.h"
 
 namespace gleam::gif {
 namespace {
@@ -50,9 +53,24 @@ void AddDelay(TGIFSubImage& frame, std::uint16_t delay) {
 
 void SortColorMaps(TGIFImage& image, OptimizeProgress& progress) {
   if (!image.GlobalColors().Empty()) image.GlobalColors().SortByUse();
-  for (const auto& frame : image.Frames()) {
-    progress.Visited(!frame->LocalColors().Empty() && frame->LocalColors().SortByUse());
+  const TGIFImageList& frames = image.Frames();
+  // A local table and the indices it sorts belong to one frame; only a transparent index
+  // outside its table would report a warning, and then the frames go one after the other.
+  const bool quiet = std::none_of(frames.begin(), frames.end(), [](const auto& frame) {
+    return !frame->LocalColors().Empty() && frame->HasTransparency();
+  });
+  std::vector<char> changed(static_cast<std::size_t>(frames.Count()), 0);
+  const auto sort = [&](int i) {
+    TGIFColorMap& table = frames[i].LocalColors();
+    changed[i] = !table.Empty() && table.SortByUse();
+  };
+  image.Changed();
+  if (quiet) {
+    ForEachFrame(frames.Count(), sort);
+  } else {
+    for (int i = 0; i < frames.Count(); ++i) sort(i);
   }
+  for (const char frame_changed : changed) progress.Visited(frame_changed != 0);
 }
 
 void DropUnusedTransparency(TGIFImage& image, OptimizeProgress& progress) {
@@ -84,30 +102,40 @@ void DropRedundantDisposal(TGIFImage& image) {
 }
 
 void MergeFrames(TGIFImage& image, OptimizeProgress& progress) {
-  TGIFImageList& frames = image.Frames();
-  for (int i = frames.Count() - 1; i >= 1; --i) {
-    int j = i - 1;
-    while (j > 0 && frames[j].ControlExtension() != nullptr &&
-           frames[j].ControlExtension()->DisposalMethod() == 3) {
-      --j;
-    }
-    frames[i].MergeWithPrevious(&frames[j]);
-    progress.Visited(frames[i].HasTransparency());
-  }
+  MergeAllWithPrevious(image, [&](bool has_transparency) { progress.Visited(has_transparency); });
 }
 
 void CropFrames(TGIFImage& image, OptimizeProgress& progress) {
   TGIFImageList& frames = image.Frames();
-  for (int i = frames.Count() - 1; i >= 0; --i) {
+  const int count = frames.Count();
+  // Cropping changes only the frame itself, so every frame is cropped on the worker
+  // threads first. Then, last frame first, a frame that became empty goes and its delay
+  // (with what an emptied later frame passed on to it) is added to the frame before it.
+  std::vector<char> cropped(static_cast<std::size_t>(count), 0);
+  std::vector<std::uint16_t> delay(static_cast<std::size_t>(count), 0);
+  image.Changed();
+  ForEachFrame(count, [&](int i) {
     TGIFSubImage& frame = frames[i];
-    if (frame.Empty() || !frame.HasTransparency()) {
+    if (frame.Empty() || !frame.HasTransparency()) return;
+    delay[i] = DelayOf(frame);
+    frame.CropTransparentBorder();
+    cropped[i] = 1;
+  });
+  int passed_on = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    TGIFSubImage& frame = frames[i];
+    const int received = passed_on;
+    passed_on = 0;
+    if (!cropped[i]) {
       progress.Visited(false);
       continue;
     }
-    const std::uint16_t delay = DelayOf(frame);
-    frame.CropTransparentBorder();
     if (frame.Empty()) {
-      if (i > 0) AddDelay(frames[i - 1], delay);
+      const std::uint16_t total = received == 0 ? delay[i] : static_cast<std::uint16_t>(std::min(0xFFFF, delay[i] + received));
+      if (i > 0) {
+        AddDelay(frames[i - 1], total);
+        passed_on = total;
+      }
       frames.Delete(i);
     }
     progress.Visited(true);

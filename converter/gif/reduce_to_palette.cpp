@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "converter/gif/color_lookup.h"
+#include "converter/gif/direct_scans.h"
 #include "converter/gif/dither_engine.h"
 #include "converter/gif/fixed_palettes.h"
 #include "converter/gif/gif_exception.h"
@@ -74,6 +75,23 @@ void MapRows(const imaging::Bitmap& bgr24, Engine& engine, imaging::Bitmap& resu
   }
 }
 
+// The direct scans for the pairs the conversion run uses; false for the others.
+bool ScanDirectly(const imaging::Bitmap& bgr24, TDiffusionMode diffusion, TColorLookup& lookup,
+                  imaging::Bitmap& result) {
+  if (diffusion != dfNone && diffusion != dfFloydSteinberg) return false;
+  const auto scan = [&](auto& concrete) {
+    if (diffusion == dfNone) {
+      ScanNearest(bgr24, concrete, result);
+    } else {
+      ScanFloydSteinberg(bgr24, concrete, result);
+    }
+    return true;
+  };
+  if (auto* cube = dynamic_cast<TNetscapeColorLookup*>(&lookup)) return scan(*cube);
+  if (auto* nearest = dynamic_cast<TFastColorLookup*>(&lookup)) return scan(*nearest);
+  return false;
+}
+
 }  // namespace
 
 imaging::Bitmap ReduceToPalette(const imaging::Bitmap& source, TPaletteMethod method,
@@ -94,7 +112,7 @@ imaging::Bitmap ReduceToPalette(const imaging::Bitmap& source, TPaletteMethod me
 
   imaging::Bitmap result(bgr24.width(), bgr24.height(), imaging::PixelFormat::Indexed8);
   result.palette() = *palette;
-  MapRows(bgr24, *engine, result);
+  if (!ScanDirectly(bgr24, diffusion, *lookup, result)) MapRows(bgr24, *engine, result);
   return result;
 }
 
