@@ -42,4 +42,6 @@ void DefineButton1(TagContext& context, SwfReader& reader);
 void DefineButton2(TagContext& context, SwfReader& reader);
 void DefineButtonCxform(TagContext& context, SwfReader& reader);
 
+void DefineScalingGrid(TagContext& context, SwfReader& reader);
+
 }  // namespace gleam::player

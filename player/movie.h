@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -17,6 +18,7 @@ namespace gleam::player {
 
 struct SpriteCharacter {
   Timeline timeline;
+  std::optional<TwipsRect> scaling_grid;  // DefineScalingGrid's centre, in the sprite's space
 };
 
 // Everything a character id can name. New kinds of characters are new alternatives here.

@@ -149,7 +149,7 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
       {kDefineText2, DefineText2},            {kDefineEditText, DefineEditText},
       {kDefineMorphShape, DefineMorphShape1}, {kDefineMorphShape2, DefineMorphShape2},
       {kDefineButton, DefineButton1},         {kDefineButton2, DefineButton2},
-      {kDefineButtonCxform, DefineButtonCxform},
+      {kDefineButtonCxform, DefineButtonCxform}, {kDefineScalingGrid, DefineScalingGrid},
   };
   return table;
 }

@@ -28,6 +28,15 @@ void ApplyMasks(QPainter& painter, const std::vector<ActiveMask>& masks, int& sa
   }
 }
 
+// A cached bitmap is drawn at whole device pixels: the parent transform moved so that the
+// object's origin lands on a pixel corner.
+QTransform SnappedToPixels(const DisplayObject& object, const QTransform& parent) {
+  const QTransform placed = ToQTransform(object.matrix) * parent;
+  const double dx = std::round(placed.dx()) - placed.dx(), dy = std::round(placed.dy()) - placed.dy();
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return parent;
+  return parent * QTransform::fromTranslate(dx, dy);
+}
+
 }  // namespace
 
 const ShapeGeometry& Renderer::Geometry(std::uint16_t id, const Shape& shape) {
@@ -74,17 +83,25 @@ void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, c
   while (saved-- > 0) painter.restore();
 }
 
-void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& parent,
+void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& unsnapped_parent,
                           const ColorTransform& parent_cxform, int nesting) {
   if (!object.character) return;
+  const QTransform parent = object.cache_as_bitmap ? SnappedToPixels(object, unsnapped_parent) : unsnapped_parent;
   if (DrawWithEffects(painter, object, parent, parent_cxform, nesting)) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   // A filtered object's colour transform applies to the filtered picture (see DrawWithEffects).
   const ColorTransform cxform = &object == deferred_cxform_object_ ? parent_cxform : parent_cxform * object.cxform;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
-    DrawShape(painter, object.character_id, *shape, transform, cxform);
-  } else if (std::holds_alternative<SpriteCharacter>(*object.character)) {
-    if (object.sprite) DrawInstance(painter, *object.sprite, transform, cxform, nesting + 1);
+    if (grid_ && grid_->nesting == nesting && grid_->painter == &painter) DrawGridShape(painter, object, *shape, cxform);
+    else DrawShape(painter, object.character_id, *shape, transform, cxform);
+  } else if (const auto* sprite = std::get_if<SpriteCharacter>(object.character)) {
+    if (!object.sprite) return;
+    std::optional<GridSlice> slice;
+    if (sprite->scaling_grid) slice = MakeGridSlice(painter, object, *sprite->scaling_grid, parent, nesting);
+    const GridSlice* outer_grid = grid_;
+    grid_ = slice ? &*slice : nullptr;
+    DrawInstance(painter, *object.sprite, transform, cxform, nesting + 1);
+    grid_ = outer_grid;
   } else if (const auto* text = std::get_if<TextCharacter>(object.character)) {
     text_.DrawText(painter, *text, transform, cxform);
   } else if (const auto* edit = std::get_if<EditTextCharacter>(object.character)) {

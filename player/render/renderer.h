@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -39,8 +40,32 @@ class Renderer {
   // needs none (it is then drawn directly).
   bool DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
                        const ColorTransform& parent_cxform, int nesting);
+  // The device pixels an object may colour, filters included (empty when unknown).
+  QRectF DeviceBounds(const DisplayObject& object, const QTransform& parent, int nesting);
+  // A cleared layer of `size` over a buffer kept for the current layer nesting level.
+  QImage LayerBuffer(QSize size);
   void DrawMorph(QPainter& painter, const DisplayObject& object, const MorphShapeCharacter& morph,
                  const QTransform& transform, const ColorTransform& cxform);
+
+  // 9-slice scaling of one sprite: maps the sprite's own coordinates (twips) along one axis
+  // to its parent's, corners at their own size.
+  struct GridAxis {
+    double content_min = 0, content_max = 0, grid_min = 0, grid_max = 0, scale = 1;
+    double centre_start = 0, centre_scale = 1;
+    bool uniform = true;
+    double Map(double v) const;
+    static GridAxis Of(double content_min, double content_max, double grid_min, double grid_max, double scale);
+  };
+  struct GridSlice {
+    const QPainter* painter = nullptr;  // slicing applies to drawing on this painter only
+    int nesting = 0;                    // of the sprite's own children
+    QTransform outer;                   // the sprite's translation and its parent's transform
+    GridAxis x, y;
+  };
+  std::optional<GridSlice> MakeGridSlice(const QPainter& painter, const DisplayObject& object, const TwipsRect& grid,
+                                         const QTransform& parent, int nesting);
+  void DrawGridShape(QPainter& painter, const DisplayObject& object, const Shape& shape,
+                     const ColorTransform& cxform);
 
   const Movie& movie_;
   BitmapImages bitmaps_;
@@ -52,6 +77,8 @@ class Renderer {
   const DisplayObject* effects_object_ = nullptr;
   const DisplayObject* deferred_cxform_object_ = nullptr;
   int layer_depth_ = 0;
+  const GridSlice* grid_ = nullptr;  // the sliced sprite being drawn
+  std::vector<std::vector<QRgb>> layer_buffers_;  // by layer nesting level
   static constexpr int kMaxLayerNesting = 8;
   // Layers per frame; past this, objects are drawn without their effects so that a movie
   // with thousands of filtered objects cannot stall the player.
