@@ -55,7 +55,8 @@ const std::vector<OptionSpec> kEncodeOptions = {
 imaging::Bitmap ReadPicture(const std::string& path) {
   try {
     imaging::Bitmap picture = imaging::ReadImageFile(path);
-    return picture.format() == imaging::PixelFormat::Bgr24 ? picture : imaging::ToBgr24(picture);
+    if (picture.format() == imaging::PixelFormat::Bgr24) return picture;
+    return imaging::ToBgr24(picture);
   } catch (const std::exception& error) {
     throw CliError(path + ": " + error.what());
   }

@@ -200,15 +200,12 @@ void TColorMapOptimizer::RewriteFrames() {
   // Each frame is rewritten on its own; the transparent index is valid in the new table.
   ForEachFrame(static_cast<int>(work.size()), [&](int k) {
     TGIFSubImage* frame = work[k].first;
-    const Translation& translation = *work[k].second;
-    int old_transparent = -1;
+    Translation translation = *work[k].second;
     if (transparency_used_ && frame->HasTransparency() && frame->ControlExtension() != nullptr) {
-      old_transparent = frame->ControlExtension()->TransparentIndex();
+      translation[frame->ControlExtension()->TransparentIndex()] = static_cast<std::uint8_t>(transparent_index_);
       frame->ControlExtension()->SetTransparentIndex(transparent_index_);
     }
-    for (std::uint8_t& index : frame->Indices()) {
-      index = index == old_transparent ? static_cast<std::uint8_t>(transparent_index_) : translation[index];
-    }
+    for (std::uint8_t& index : frame->Indices()) index = translation[index];
   });
   for (const auto& frame : image_.Frames()) frame->DropFrameBitmap();
 }

@@ -1,6 +1,7 @@
 // TGIFSubImage::CropTransparentBorder: shrinks a frame to the part that is not transparent.
 
 #include <algorithm>
+#include <cstring>
 
 #include "converter/gif/gif_image.h"
 
@@ -11,31 +12,37 @@ void TGIFSubImage::CropTransparentBorder() {
   const std::uint8_t transparent = control_extension_->TransparentIndex();
   const int width = width_;
   const int height = height_;
-  auto at = [&](int x, int y) { return indices_[static_cast<std::size_t>(y) * width + x]; };
 
+  // Per row, the first and the last index that is not transparent; whole rows of the
+  // transparent index are skipped eight bytes at a time.
   int left = width;
   int right = -1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (at(x, y) != transparent) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
-  }
   int top = -1;
   int bottom = -1;
-  if (right >= 0) {
-    for (int y = 0; y < height && top < 0; ++y) {
-      for (int x = left; x <= right && top < 0; ++x) {
-        if (at(x, y) != transparent) top = y;
-      }
+  const std::uint64_t all_transparent = 0x0101010101010101ull * transparent;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = indices_.data() + static_cast<std::size_t>(y) * width;
+    int first = 0;
+    while (first + 8 <= width) {
+      std::uint64_t word;
+      std::memcpy(&word, row + first, 8);
+      if (word != all_transparent) break;
+      first += 8;
     }
-    for (int y = height - 1; y >= 0 && bottom < 0; --y) {
-      for (int x = left; x <= right && bottom < 0; ++x) {
-        if (at(x, y) != transparent) bottom = y;
-      }
+    while (first < width && row[first] == transparent) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (last - 8 >= first) {
+      std::uint64_t word;
+      std::memcpy(&word, row + last - 7, 8);
+      if (word != all_transparent) break;
+      last -= 8;
     }
+    while (row[last] == transparent) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
   }
   if (right < 0 || top < 0) {
     Clear();

@@ -31,45 +31,60 @@ void ScanNearest(const imaging::Bitmap& bgr24, Lookup& lookup, imaging::Bitmap& 
   }
 }
 
+// The running errors of one channel of a Floyd-Steinberg row.
+struct DiffusionChannel {
+  std::int32_t current = 0;
+  std::int32_t below = 0;
+  std::int32_t below_previous = 0;
+
+  int Corrected(int input, std::int32_t cell) const {
+    return std::clamp(input + (cell + current + 8) / 16, 0, 255);
+  }
+  // Spreads error = value - chosen. A zero error leaves the cell, below and below-previous;
+  // the choice is made with a mask rather than a branch, as whether the error is zero
+  // follows the picture's noise.
+  void Spread(std::int32_t error, std::int32_t& cell) {
+    const std::int32_t keep = error == 0 ? -1 : 0;
+    current = 7 * error;
+    cell = (cell & keep) | ((below_previous + 3 * error) & ~keep);
+    below_previous = (below_previous & keep) | ((below + 5 * error) & ~keep);
+    below = (below & keep) | error;
+  }
+};
+
 // Floyd-Steinberg diffusion as TFloydSteinbergDitherer does it: one error row of W + 2
 // cells per channel (interleaved here), the cursor starting at cell 0 on a left-to-right
 // row and at cell W + 1 on a right-to-left row, and the current, below and below-previous
-// errors carried along the row. A zero error leaves the cell, below and below-previous.
+// errors carried along the row.
 template <typename Lookup>
 void ScanFloydSteinberg(const imaging::Bitmap& bgr24, Lookup& lookup, imaging::Bitmap& result) {
   const int width = bgr24.width();
   std::vector<std::int32_t> cells(3 * (static_cast<std::size_t>(width) + 2), 0);
-  std::int32_t* const row = cells.data();
   imaging::Rgb chosen;
   for (int y = 0; y < bgr24.height(); ++y) {
     const std::uint8_t* source = bgr24.row(y);
     std::uint8_t* target = result.row(y);
     const int step = y % 2 == 0 ? 1 : -1;
     int x = step > 0 ? 0 : width - 1;
-    std::int32_t* cell = row + 3 * (step > 0 ? 0 : width + 1);
+    std::int32_t* cell = cells.data() + 3 * (step > 0 ? 0 : width + 1);
     const std::ptrdiff_t cell_step = 3 * step;
-    std::int32_t current[3] = {0, 0, 0};
-    std::int32_t below[3] = {0, 0, 0};
-    std::int32_t below_previous[3] = {0, 0, 0};
+    DiffusionChannel red;
+    DiffusionChannel green;
+    DiffusionChannel blue;
     for (int k = 0; k < width; ++k, x += step, cell += cell_step) {
       const std::uint8_t* pixel = source + 3 * static_cast<std::ptrdiff_t>(x);
-      const int input[3] = {pixel[2], pixel[1], pixel[0]};
-      int value[3];
-      for (int c = 0; c < 3; ++c) value[c] = std::clamp(input[c] + (cell[c] + current[c] + 8) / 16, 0, 255);
-      target[x] = static_cast<std::uint8_t>(lookup.Lookup(static_cast<std::uint8_t>(value[0]),
-                                                          static_cast<std::uint8_t>(value[1]),
-                                                          static_cast<std::uint8_t>(value[2]), chosen));
-      const int palette_value[3] = {chosen.r, chosen.g, chosen.b};
-      for (int c = 0; c < 3; ++c) {
-        const std::int32_t error = value[c] - palette_value[c];
-        current[c] = 7 * error;
-        if (error == 0) continue;
-        cell[c] = below_previous[c] + 3 * error;
-        below_previous[c] = below[c] + 5 * error;
-        below[c] = error;
-      }
+      const int r = red.Corrected(pixel[2], cell[0]);
+      const int g = green.Corrected(pixel[1], cell[1]);
+      const int b = blue.Corrected(pixel[0], cell[2]);
+      target[x] = static_cast<std::uint8_t>(lookup.Lookup(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                                          static_cast<std::uint8_t>(b), chosen));
+      red.Spread(r - chosen.r, cell[0]);
+      green.Spread(g - chosen.g, cell[1]);
+      blue.Spread(b - chosen.b, cell[2]);
     }
-    for (int c = 0; c < 3; ++c) cell[c] = below_previous[c];
+    cell[0] = red.below_previous;
+    cell[1] = green.below_previous;
+    cell[2] = blue.below_previous;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +17,8 @@ constexpr imaging::Rgb kBlack{0, 0, 0};
 struct Repeats {
   bool one_by_one = false;      // the comparison needs the one-threaded MergeWithPrevious
   bool compared = false;        // the pixel loop ran (the frame's palette bitmap then goes)
-  bool any = false;              // some pixel repeats
-  std::vector<std::uint64_t> mask;  // one bit per index of the frame's buffer: it repeats
+  bool any = false;                // some pixel repeats
+  std::vector<std::uint8_t> mask;  // per index of the frame's buffer: 1 when it repeats
 };
 
 int PreviousIndex(const TGIFImageList& frames, int i) {
@@ -48,22 +47,30 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
     found.one_by_one = true;
     return found;
   }
+  // An index outside its table (which MergeWithPrevious reports) sends the frame there.
+  const auto within = [](const TGIFSubImage& image, const TGIFColorMap& table) {
+    const auto& indices = image.Indices();
+    return *std::max_element(indices.begin(), indices.end()) < table.Count();
+  };
+  if (!within(frame, own_table) || !within(previous, previous_table)) {
+    found.one_by_one = true;
+    return found;
+  }
   const int transparent = frame.HasTransparency() ? frame.ControlExtension()->TransparentIndex() : -1;
   const int previous_transparent =
       previous.HasTransparency() ? previous.ControlExtension()->TransparentIndex() : -1;
-  // Colours as comparable numbers; an index outside a table is marked and sends the frame
-  // to the one-threaded merge, which reports it.
-  constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
-  std::array<std::uint32_t, TGIFColorMap::kMaxColors> own_colors;
-  std::array<std::uint32_t, TGIFColorMap::kMaxColors> previous_colors;
-  own_colors.fill(kOutside);
-  previous_colors.fill(kOutside - 1);
+  std::array<std::uint32_t, TGIFColorMap::kMaxColors> own_colors{};
+  std::array<std::uint32_t, TGIFColorMap::kMaxColors> previous_colors{};
   for (int k = 0; k < own_table.Count(); ++k) own_colors[k] = TGIFColorMap::ColorValue(own_table[k]);
   for (int k = 0; k < previous_table.Count(); ++k) previous_colors[k] = TGIFColorMap::ColorValue(previous_table[k]);
+  // The transparent pixels of either frame never repeat: their colours are made unequal.
+  if (transparent >= 0) own_colors[transparent] = 0x01000000u;
+  if (previous_transparent >= 0) previous_colors[previous_transparent] = 0x02000000u;
 
   found.compared = true;
-  found.mask.assign((frame.Indices().size() + 63) / 64, 0);
+  found.mask.assign(frame.Indices().size(), 0);
   const int span = common->right - common->left;
+  std::uint8_t any = 0;
   for (int y = common->top; y < common->bottom; ++y) {
     const std::size_t own_start =
         static_cast<std::size_t>(y - frame.Top()) * frame.Width() + (common->left - frame.Left());
@@ -71,24 +78,14 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
     const std::uint8_t* earlier = previous.Indices().data() +
                                   static_cast<std::size_t>(y - previous.Top()) * previous.Width() +
                                   (common->left - previous.Left());
+    std::uint8_t* repeats = found.mask.data() + own_start;
     for (int k = 0; k < span; ++k) {
-      const int s = own[k];
-      const int q = earlier[k];
-      if (s == transparent || q == previous_transparent) continue;
-      const std::uint32_t colour = own_colors[s];
-      if (colour == kOutside || previous_colors[q] == kOutside - 1) {
-        found.one_by_one = true;
-        found.mask.clear();
-        found.any = false;
-        return found;
-      }
-      if (colour == previous_colors[q]) {
-        const std::size_t position = own_start + k;
-        found.mask[position / 64] |= std::uint64_t{1} << (position % 64);
-        found.any = true;
-      }
+      const std::uint8_t repeat = own_colors[own[k]] == previous_colors[earlier[k]] ? 1 : 0;
+      repeats[k] = repeat;
+      any |= repeat;
     }
   }
+  found.any = any != 0;
   return found;
 }
 
@@ -117,7 +114,10 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
   // Frame i is compared with a frame before it that no earlier step of this loop has
   // changed, so a batch of frames can be compared at once and then changed in order.
   image.Changed();
-  const int batch = std::max(1, 4 * FrameWorkerCount());
+  // The repeat masks of a batch (a byte per pixel) stay within about 16 MiB.
+  const std::size_t screen = std::max<std::size_t>(1, static_cast<std::size_t>(image.Width()) * image.Height());
+  const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1,
+                                                             static_cast<std::size_t>(4 * FrameWorkerCount())));
   std::vector<Repeats> found;
   std::vector<int> transparent;
   for (int last = frames.Count() - 1; last >= 1; last -= batch) {
@@ -140,12 +140,11 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
     ForEachFrame(size, [&](int k) {
       if (transparent[k] < 0) return;
       std::uint8_t* indices = frames[last - k].Indices().data();
-      const std::vector<std::uint64_t>& mask = found[k].mask;
-      for (std::size_t word = 0; word < mask.size(); ++word) {
-        for (std::uint64_t bits = mask[word]; bits != 0; bits &= bits - 1)
-          indices[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = static_cast<std::uint8_t>(transparent[k]);
-      }
-      std::vector<std::uint64_t>().swap(found[k].mask);
+      const std::uint8_t value = static_cast<std::uint8_t>(transparent[k]);
+      const std::uint8_t* mask = found[k].mask.data();
+      const std::size_t size = found[k].mask.size();
+      for (std::size_t p = 0; p < size; ++p) indices[p] = mask[p] ? value : indices[p];
+      std::vector<std::uint8_t>().swap(found[k].mask);
     });
     for (int k = 0; k < size; ++k) visited(frames[last - k].HasTransparency());
   }
