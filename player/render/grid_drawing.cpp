@@ -86,7 +86,8 @@ void Renderer::DrawGridShape(QPainter& painter, const DisplayObject& object, con
       auto brush = MakeBrush(style, cxform, bitmaps_);
       if (!brush) continue;
       brush->setTransform(brush->transform() * brush_space);
-      if (style.kind == FillKind::kBitmap) painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed);
+      if (style.kind == FillKind::kBitmap)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed || layer_depth_ > 0);
       painter.fillPath(sliced(fill.path), *brush);
     }
     for (const auto& stroke : layer.strokes) {

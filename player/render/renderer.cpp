@@ -122,7 +122,9 @@ void Renderer::DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape
       const FillStyle& style = shape.fill_styles[fill.style];
       auto brush = MakeBrush(style, cxform, bitmaps_);
       if (!brush) continue;
-      if (style.kind == FillKind::kBitmap) painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed);
+      // Inside a blend or filter layer Flash samples bitmaps smoothed, whatever the fill says.
+      if (style.kind == FillKind::kBitmap)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed || layer_depth_ > 0);
       painter.fillPath(fill.path, *brush);
     }
     for (const auto& stroke : layer.strokes) {

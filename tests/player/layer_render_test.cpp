@@ -85,6 +85,26 @@ TEST(LayerRender, AlphaModeMasksTheWholeEnclosingLayer) {
   EXPECT_TRUE(IsBackground(frame, 5, 80));
 }
 
+TEST(LayerRender, BitmapsInsideBlendLayersAreSmoothed) {
+  // A 2 x 1 bitmap, red then blue, stretched over the stage by an unsmoothed fill: drawn
+  // directly the two halves meet with a hard edge, inside a "multiply" layer (over white, so
+  // the colours stay) they blend across it.
+  const std::vector<SwfRgba> pixels = {kRed, kBlue};
+  for (std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{3}}) {
+    SwfWriter writer;
+    writer.DefineBitsLossless(1, 2, 1, pixels, false)
+        .DefineShape(2, RectShape(SwfFillStyle::Bitmap(1, SwfMatrix::Scale(1000, 2000), false, false), 0, 0, 2000,
+                                  2000))
+        .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 2), mode, {}))
+        .ShowFrame();
+    const auto frame = RenderFirstFrame(writer);
+    const imaging::Rgb left_of_edge = frame.pixel(47, 50);
+    if (mode == 0) EXPECT_TRUE(ColourNear(frame, 47, 50, {255, 0, 0}));
+    else EXPECT_GT(left_of_edge.b, 20) << "blended across the texel edge";
+    EXPECT_TRUE(ColourNear(frame, 10, 50, {255, 0, 0}, 4)) << int(mode);
+  }
+}
+
 // PlaceObject3 with cacheAsBitmap set.
 Bytes PlaceCached(const SwfPlace& place) {
   Bytes body = EncodePlaceObject3Effects(place, 0, {});
