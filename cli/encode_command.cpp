@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/progress_meter.h"
 #include "converter/convert/gif_assembly.h"
+#include "converter/gif/frame_workers.h"
 #include "imaging/image_file.h"
 
 namespace gleam::cli {
@@ -36,7 +37,8 @@ constexpr const char* kEncodeHelp =
     "  -Q, --quality Q          general, good (default), best\n"
     "  -y, --yes                replace OUT.gif without asking\n"
     "  -n, --no-clobber         keep an existing OUT.gif and write nothing\n"
-    "  -j, --jobs N             pictures read at the same time (1..64); default: the cores\n"
+    "  -j, --jobs N             threads that read, reduce and encode pictures (1..64);\n"
+    "                           default: one per core; the file is the same for any N\n"
     "      --progress STYLE     bar (default on a terminal), json, none\n"
     "  -q, --quiet              no progress and no summary\n"
     "  -v, --verbose            one line per picture\n"
@@ -97,6 +99,7 @@ int EncodeCommand(const std::vector<std::string>& words) {
   choices.loop = !args.Has("no-loop");
   unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int jobs = static_cast<int>(args.Integer("jobs", 1, 64).value_or(cores));
+  gif::SetFrameWorkerCount(jobs);
   bool quiet = args.Has("quiet");
   std::string style = args.Value("progress").value_or("auto");
   ProgressStyle progress =

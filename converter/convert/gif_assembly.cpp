@@ -7,6 +7,7 @@
 
 #include "converter/convert/convert_error.h"
 #include "converter/convert/delay.h"
+#include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/reduce_to_palette.h"
 #include "imaging/wu_quantizer.h"
@@ -90,9 +91,12 @@ int AnimatedGifAssembly::picture_count() const {
 }
 
 imaging::Bitmap AnimatedGifAssembly::PrepareFrame(imaging::Bitmap picture) const {
-  if (quality_ == GifQuality::Best || picture.format() != imaging::PixelFormat::Bgr24 || picture.empty()) {
-    return picture;
-  }
+  if (quality_ == GifQuality::Best) return picture;
+  return ReduceAsFrame(std::move(picture));
+}
+
+imaging::Bitmap AnimatedGifAssembly::ReduceAsFrame(imaging::Bitmap picture) const {
+  if (picture.format() != imaging::PixelFormat::Bgr24 || picture.empty()) return picture;
   // The frame import reduces a 24-bit picture exactly so and takes a palette picture as it is.
   imaging::Bitmap reduced = gif::ReduceToPalette(picture, document_->PaletteMethod, document_->DiffusionMode,
                                                  document_->PaletteBits, nullptr);
@@ -131,16 +135,25 @@ bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& 
     std::vector<std::uint8_t> strip;
     strip.swap(strip_);
     std::optional<imaging::Palette> shared = SharedPalette(strip);
-    imaging::Bitmap frame(frame_width_, frame_height_);
-    for (int k = 0; k < strip_pictures_; ++k) {
-      std::memcpy(frame.data(), strip.data() + frame.byte_size() * k, frame.byte_size());
-      if (between_frames) between_frames();
-      if (shared) {
-        AddFrame(
-            imaging::ToBgr24(gif::ReduceToPalette(frame, gif::palCustom, gif::dfFloydSteinberg, 8, &*shared)),
-            choices);
-      } else {
-        AddFrame(frame, choices);
+    // Each frame is brought to the shared palette and reduced as the document's import
+    // would reduce it on the worker threads, a batch at a time; the frames then join the
+    // document in order, as if each had been added as a 24-bit picture.
+    const std::size_t frame_bytes = static_cast<std::size_t>(frame_width_) * 3 * frame_height_;
+    const int batch = std::max(1, 4 * gif::FrameWorkerCount());
+    std::vector<imaging::Bitmap> ready;
+    for (int first = 0; first < strip_pictures_; first += batch) {
+      const int size = std::min(batch, strip_pictures_ - first);
+      ready.assign(static_cast<std::size_t>(size), imaging::Bitmap());
+      gif::ForEachFrame(size, [&](int k) {
+        imaging::Bitmap frame(frame_width_, frame_height_);
+        std::memcpy(frame.data(), strip.data() + frame_bytes * (first + k), frame_bytes);
+        if (shared) frame = imaging::ToBgr24(gif::ReduceToPalette(frame, gif::palCustom, gif::dfFloydSteinberg, 8, &*shared));
+        ready[k] = ReduceAsFrame(std::move(frame));
+      });
+      for (int k = 0; k < size; ++k) {
+        if (between_frames) between_frames();
+        AddFrame(ready[k], choices);
+        ready[k] = imaging::Bitmap();
       }
     }
     strip_pictures_ = 0;

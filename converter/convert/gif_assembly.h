@@ -51,6 +51,8 @@ class AnimatedGifAssembly {
 
  private:
   void AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices);
+  // The document's import reduction of a 24-bit picture, done ahead (any thread).
+  imaging::Bitmap ReduceAsFrame(imaging::Bitmap picture) const;
 
   GifQuality quality_;
   int frame_width_;

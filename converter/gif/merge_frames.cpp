@@ -136,6 +136,7 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
       } else if (found[k].compared) {
         transparent[k] = TakeRepeats(frames[i], found[k]);
       }
+      visited(frames[i].HasTransparency());
     }
     ForEachFrame(size, [&](int k) {
       if (transparent[k] < 0) return;
@@ -146,7 +147,6 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
       for (std::size_t p = 0; p < size; ++p) indices[p] = mask[p] ? value : indices[p];
       std::vector<std::uint8_t>().swap(found[k].mask);
     });
-    for (int k = 0; k < size; ++k) visited(frames[last - k].HasTransparency());
   }
 }
 
