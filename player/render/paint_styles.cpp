@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "player/render/qt_convert.h"
@@ -29,24 +30,20 @@ Rgba Mix(Rgba a, Rgba b, double t, InterpolationMode mode) {
 // before the first stop its colour, after the last stop its colour, and in between the
 // first pair of neighbouring stops (in file order) whose ratios enclose the entry. This
 // decides equal and falling ratios the way movies expect.
-QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
-  QGradientStops stops;
-  const auto& in = fill.stops;
-  if (in.empty()) return stops;
+std::array<Rgba, 256> BuildRamp(const FillStyle& fill, const ColorTransform& cxform) {
   std::vector<Rgba> colours;
   std::vector<int> ratios;
-  for (const GradientStop& stop : in) {
+  int previous_ratio = -1;
+  for (const GradientStop& stop : fill.stops) {
     colours.push_back(cxform.Apply(stop.colour));
-    int ratio = static_cast<int>(std::lround(stop.position * 255.0));
-    // A stop with the same ratio as the one before moves one entry up the ramp.
-    if (!ratios.empty() && ratio == ratios.back()) ratio = std::min(255, ratio + 1);
-    ratios.push_back(ratio);
+    const int ratio = static_cast<int>(std::lround(stop.position * 255.0));
+    // A run of stops sharing one ratio takes consecutive entries of the ramp, so each of
+    // them shows as a ring one entry wide.
+    const bool repeats = ratio == previous_ratio;
+    previous_ratio = ratio;
+    ratios.push_back(repeats ? std::min(255, ratios.back() + 1) : ratio);
   }
-  if (in.size() == 1) {
-    stops.append({0.0, ToQColor(colours[0])});
-    return stops;
-  }
-  stops.reserve(256);
+  std::array<Rgba, 256> ramp;
   for (int i = 0; i < 256; ++i) {
     Rgba colour = i < ratios.front() ? colours.front() : colours.back();
     if (i >= ratios.front()) {
@@ -60,7 +57,36 @@ QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
         }
       }
     }
-    stops.append({i / 255.0, ToQColor(colour)});
+    ramp[static_cast<std::size_t>(i)] = colour;
+  }
+  return ramp;
+}
+
+// Where entry `i` of the ramp begins along the gradient (0 = its start, 1 = its edge). The
+// player looks a linear gradient's position up as the nearest of 256 equal steps, and a radial
+// gradient's distance from the centre as one of 255 steps, truncated, so a radial ramp's last
+// entry only shows past the edge.
+double EntryStart(int i, FillKind kind) {
+  return kind == FillKind::kLinearGradient ? (i - 0.5) / 256.0 : i / 255.0;
+}
+
+// The ramp as gradient stops: every entry is a flat step, so a ring one entry wide keeps its
+// colour instead of fading into its neighbours.
+QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
+  QGradientStops stops;
+  if (fill.stops.empty()) return stops;
+  if (fill.stops.size() == 1) {
+    stops.append({0.0, ToQColor(cxform.Apply(fill.stops.front().colour))});
+    return stops;
+  }
+  constexpr double kStepEdge = 1e-5;
+  const std::array<Rgba, 256> ramp = BuildRamp(fill, cxform);
+  stops.reserve(2 * 256);
+  for (int i = 0; i < 256; ++i) {
+    const QColor entry = ToQColor(ramp[static_cast<std::size_t>(i)]);
+    const double end = i < 255 ? EntryStart(i + 1, fill.kind) : 1.0;
+    stops.append({std::max(0.0, EntryStart(i, fill.kind)), entry});
+    stops.append({end < 1.0 ? end - kStepEdge : 1.0, entry});
   }
   return stops;
 }

@@ -112,6 +112,54 @@ TEST(ShapeFills, EqualRatiosMakeAHardStep) {
   EXPECT_TRUE(ColourNear(frame, 55, 50, {0, 0, 255}));
 }
 
+// The pixels of row `y` that show `colour` (within one level): the first one and how many.
+struct ColourRun {
+  int first = -1;
+  int length = 0;
+};
+ColourRun FindRun(const imaging::Bitmap& frame, int y, Rgb colour) {
+  ColourRun run;
+  for (int x = 0; x < frame.width(); ++x) {
+    const Rgb p = frame.pixel(x, y);
+    if (std::abs(p.r - colour.r) > 1 || std::abs(p.g - colour.g) > 1 || std::abs(p.b - colour.b) > 1)
+      continue;
+    if (run.first < 0) run.first = x;
+    ++run.length;
+  }
+  return run;
+}
+
+TEST(ShapeFills, StopsSharingARatioTakeOneRampEntryEachAsAFlatStep) {
+  // Gradients across a stage 2048 pixels wide, so one entry of the 256-colour ramp is about 8
+  // pixels: a linear one, and a radial one centred on the stage's left edge. The four stops at
+  // ratio 100 show as four flat bands of one entry each, in stop order.
+  constexpr int kWidth = 2048, kHeight = 4;
+  const std::vector<SwfGradientStop> stops = {{0, kWhite},  {100, kRed},   {100, kGreen},
+                                              {100, kBlue}, {100, kBlack}, {255, kWhite}};
+  const double radial_scale = kWidth * 20 / 16384.0;
+  const SwfFillStyle fills[] = {
+      SwfFillStyle::Linear(SwfMatrix::Scale(kWidth * 20 / 32768.0, 1.0, kWidth * 10, 0), stops),
+      SwfFillStyle::Radial(SwfMatrix::Scale(radial_scale, radial_scale, 0, kHeight * 10), stops),
+  };
+  for (const SwfFillStyle& fill : fills) {
+    SwfWriter writer(kWidth, kHeight);
+    writer.DefineShape(1, RectShape(fill, 0, 0, kWidth * 20, kHeight * 20), 3)
+        .PlaceObject2(SwfPlace::New(1, 1))
+        .ShowFrame();
+    const imaging::Bitmap frame = RenderFirstFrame(writer, kWidth, kHeight);
+    const ColourRun red = FindRun(frame, 2, {255, 0, 0});
+    EXPECT_NEAR(red.first, 100 * 8, 16) << "fill type " << int(fill.type);
+    int previous_end = red.first;
+    for (const Rgb colour : {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{0, 0, 0}}) {
+      const ColourRun run = FindRun(frame, 2, colour);
+      EXPECT_NEAR(run.length, 8, 2) << "fill type " << int(fill.type) << " colour " << int(colour.r) << ","
+                                    << int(colour.g) << "," << int(colour.b);
+      EXPECT_EQ(run.first, previous_end) << "bands side by side, fill type " << int(fill.type);
+      previous_end = run.first + run.length;
+    }
+  }
+}
+
 TEST(ShapeStrokes, WidthsCapsAndHairlines) {
   struct Case {
     std::uint16_t width;
