@@ -9,37 +9,52 @@ namespace {
 
 using Plane = std::vector<float>;  // one value per pixel, 0..1
 
-int Pixels(double value) { return static_cast<int>(std::clamp(std::lround(value), 0L, 4096L)); }
+// A box blur as Flash applies it: a box exactly `width` pixels wide, centred on each pixel.
+// Pixels wholly inside the box count fully, the two pixels it cuts count by how much of them
+// it covers, so a box 2 wide weighs its taps 1/4, 1/2, 1/4 and a box 5 wide five taps 1/5.
+struct Box {
+  int full_radius = 0;   // taps -full_radius..full_radius count fully
+  float edge = 0.f;      // weight of the taps at +-(full_radius + 1)
+  float scale = 1.f;     // 1 / width
 
-// One box pass along rows (horizontal) or columns over a plane of floats.
-void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step, int radius,
+  static Box OfWidth(double width) {
+    Box box;
+    if (!(width > 1.0)) return box;  // one pixel or less (or NaN) leaves the picture as it is
+    const double half = std::min(width, 4096.0) / 2.0;
+    box.full_radius = static_cast<int>(std::floor(half - 0.5));
+    box.edge = static_cast<float>(half - 0.5 - box.full_radius);
+    box.scale = static_cast<float>(1.0 / (2 * box.full_radius + 1 + 2 * box.edge));
+    return box;
+  }
+  bool Blurs() const { return full_radius > 0 || edge > 0.f; }
+};
+
+// One box pass along rows (step 1) or columns over a plane of floats; outside is zero.
+void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step, const Box& box,
              std::vector<float>& scratch) {
-  if (radius <= 0) return;
-  const float scale = 1.f / static_cast<float>(2 * radius + 1);
-  scratch.resize(static_cast<std::size_t>(length));
+  if (!box.Blurs()) return;
+  const int r = box.full_radius;
+  // The line with r + 1 zeros on each side, so every tap the box reaches exists.
+  scratch.assign(static_cast<std::size_t>(length) + 2 * (r + 1), 0.f);
+  float* padded = scratch.data() + r + 1;
   for (int line = 0; line < count; ++line) {
     float* p = data + line * line_step;
-    for (int i = 0; i < length; ++i) scratch[static_cast<std::size_t>(i)] = p[i * step];
-    float sum = 0.f;
-    for (int i = 0; i <= std::min(radius, length - 1); ++i) sum += scratch[static_cast<std::size_t>(i)];
+    for (int i = 0; i < length; ++i) padded[i] = p[i * step];
+    float sum = 0.f;  // the full taps of pixel i
+    for (int i = -r; i <= r; ++i) sum += padded[i];
     for (int i = 0; i < length; ++i) {
-      p[i * step] = sum * scale;
-      const int add = i + radius + 1, drop = i - radius;
-      if (add < length) sum += scratch[static_cast<std::size_t>(add)];
-      if (drop >= 0) sum -= scratch[static_cast<std::size_t>(drop)];
+      p[i * step] = (sum + box.edge * (padded[i - r - 1] + padded[i + r + 1])) * box.scale;
+      sum += padded[i + r + 1] - padded[i - r];
     }
   }
 }
 
-// A box `width` pixels wide as a radius around the centre pixel.
-int RadiusOf(double width) { return Pixels(width) / 2; }
-
 void BlurPlane(Plane& plane, int w, int h, double width_x, double width_y, int passes) {
   std::vector<float> scratch;
-  const int rx = RadiusOf(width_x), ry = RadiusOf(width_y);
+  const Box box_x = Box::OfWidth(width_x), box_y = Box::OfWidth(width_y);
   for (int pass = 0; pass < passes; ++pass) {
-    BoxPass(plane.data(), w, h, 1, w, rx, scratch);
-    BoxPass(plane.data(), h, w, w, 1, ry, scratch);
+    BoxPass(plane.data(), w, h, 1, w, box_x, scratch);
+    BoxPass(plane.data(), h, w, w, 1, box_y, scratch);
   }
 }
 
@@ -167,8 +182,8 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
       }
       // Inner bevels lie inside the object, outer ones outside it, full ones ("on top") on both.
       const bool outer = !filter.inner && !filter.on_top;
-      const float mask = filter.inner ? src_alpha : outer ? 1.f - src_alpha : 1.f;
-      bevel = Scale(bevel, mask);
+      // Inner bevels are clipped to the object; outer ones lie under it, where it lets them show.
+      if (filter.inner) bevel = Scale(bevel, src_alpha);
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
       if (filter.knockout) out = filter.inner ? bevel : Scale(bevel, 1.f - src_alpha);

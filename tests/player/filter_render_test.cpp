@@ -1,0 +1,117 @@
+// Blur widths and bevel compositing of PlaceObject3 filters against hand-computed pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/player/player_fixtures.h"
+#include "tests/support/swf_writer_features.h"
+
+namespace gleam::player::testing {
+namespace {
+
+using namespace test_support;
+
+void PutU16(Bytes& out, unsigned v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xff));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutFixed(Bytes& out, double v) {
+  const auto raw = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0)));
+  PutU16(out, raw & 0xffff);
+  PutU16(out, raw >> 16);
+}
+
+void PutRgba(Bytes& out, SwfRgba c) { out.insert(out.end(), {c.r, c.g, c.b, c.a}); }
+
+// A BEVELFILTER record: the lit-edge colour first, then the shaded-edge colour, as movies
+// store them; flags in the order inner, knockout, composite source, on top, then 4 pass bits.
+Bytes EncodeBevelFilter(SwfRgba lit, SwfRgba shaded, double blur, double angle_radians, double distance,
+                        double strength, bool inner, bool on_top) {
+  Bytes out{3};
+  PutRgba(out, lit);
+  PutRgba(out, shaded);
+  PutFixed(out, blur);
+  PutFixed(out, blur);
+  PutFixed(out, angle_radians);
+  PutFixed(out, distance);
+  PutU16(out, static_cast<unsigned>(std::lround(strength * 256.0)));
+  out.push_back(static_cast<std::uint8_t>((inner ? 0x80 : 0) | 0x20 | (on_top ? 0x10 : 0) | 1));
+  return out;
+}
+
+// A black line one stage pixel wide (x 50..51) down the whole stage, blurred along x only.
+imaging::Bitmap BlurredLine(double blur_x, int render_size) {
+  SwfWriter writer;
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kBlack), 1000, 0, 1020, 2000))
+      .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 1), 0, {EncodeBlurFilter(blur_x, 0, 1)}))
+      .ShowFrame();
+  return RenderFirstFrame(writer, render_size, render_size);
+}
+
+TEST(FilterRender, BlurBoxIsExactlyBlurXWideWithPartlyCoveredEndTaps) {
+  struct Case {
+    double blur_x;
+    int render_size;  // 100: one device pixel per stage pixel; 200: two
+    int first_x;      // leftmost column checked
+    std::vector<std::uint8_t> levels;  // expected grey levels from first_x on
+  };
+  const Case cases[] = {
+      // Box 2 wide: taps 1/4, 1/2, 1/4.
+      {2.0, 100, 48, {255, 191, 128, 191, 255}},
+      // Box 4 wide: taps 1/8, 1/4, 1/4, 1/4, 1/8.
+      {4.0, 100, 47, {255, 223, 191, 191, 191, 223, 255}},
+      // Box 5 wide: five taps of 1/5.
+      {5.0, 100, 47, {255, 204, 204, 204, 204, 204, 255}},
+      // A box one pixel wide or less leaves the line alone.
+      {1.0, 100, 49, {255, 0, 255}},
+      {0.5, 100, 49, {255, 0, 255}},
+      // Blur sizes are stage pixels: at twice the size, blur 2 is a box 4 device pixels wide
+      // over a line 2 pixels wide (x 100..101).
+      {2.0, 200, 97, {255, 223, 159, 128, 128, 159, 223, 255}},
+  };
+  for (const Case& c : cases) {
+    const auto frame = BlurredLine(c.blur_x, c.render_size);
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      const int x = c.first_x + static_cast<int>(i);
+      const std::uint8_t v = c.levels[i];
+      EXPECT_TRUE(ColourNear(frame, x, c.render_size / 2, {v, v, v}, 2)) << "blur " << c.blur_x << " x " << x;
+    }
+  }
+}
+
+// A 50% black square at x 40..60 on white with an unblurred bevel lit from the left
+// (angle 0, distance 4): red on the edges facing the light, blue on those facing away.
+imaging::Bitmap BevelledSquare(bool inner, bool on_top) {
+  SwfWriter writer;
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid({0, 0, 0, 128}), 800, 800, 1200, 1200))
+      .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 1), 0,
+                                            {EncodeBevelFilter(kRed, kBlue, 0, 0.0, 4, 1.0, inner, on_top)}))
+      .ShowFrame();
+  return RenderFirstFrame(writer);
+}
+
+TEST(FilterRender, OuterBevelShowsThroughTheObjectByItsTransparencyOnce) {
+  const auto frame = BevelledSquare(false, false);
+  // Outside the left edge: half-strength red over white.
+  EXPECT_TRUE(ColourNear(frame, 38, 50, {255, 128, 128}, 3));
+  // Inside the left edge: red at 1/2 lies under the object, which lets half of it through:
+  // (0.25, 0, 0, 0.75) premultiplied, over white.
+  EXPECT_TRUE(ColourNear(frame, 41, 50, {128, 64, 64}, 3));
+  // Inside the right edge the shaded side is blue; away from the edges only the object.
+  EXPECT_TRUE(ColourNear(frame, 59, 50, {64, 64, 128}, 3));
+  EXPECT_TRUE(ColourNear(frame, 50, 50, {128, 128, 128}, 3));
+  // Beyond the reach of the bevel the stage is untouched.
+  EXPECT_TRUE(ColourNear(frame, 30, 50, {255, 255, 255}));
+}
+
+TEST(FilterRender, InnerBevelStaysInsideTheObject) {
+  const auto frame = BevelledSquare(true, false);
+  EXPECT_TRUE(ColourNear(frame, 38, 50, {255, 255, 255}));
+  // Red at 1/2 clipped to the object's alpha (1/2) and laid over it: (0.25, 0, 0, 0.5), over white.
+  EXPECT_TRUE(ColourNear(frame, 41, 50, {191, 128, 128}, 3));
+  EXPECT_TRUE(ColourNear(frame, 50, 50, {128, 128, 128}, 3));
+}
+
+}  // namespace
+}  // namespace gleam::player::testing
