@@ -207,13 +207,17 @@ void MoviePlayer::Paint(imaging::Bitmap& target) {
   QImage image(target.width(), target.height(), QImage::Format_RGB32);
   if (image.isNull()) throw SwfError("Not enough memory for a picture of this size");
   PaintImage(image);
-  for (int y = 0; y < target.height(); ++y) {
+  // The sizes live in locals: stores through the byte pointer could otherwise alias them and
+  // force a reload on every pixel.
+  const int width = target.width(), height = target.height();
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     std::uint8_t* out = target.row(y);
-    for (int x = 0; x < target.width(); ++x) {
-      out[3 * x] = static_cast<std::uint8_t>(qBlue(in[x]));
-      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]));
-      out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]));
+    for (int x = 0; x < width; ++x, out += 3) {
+      const QRgb p = in[x];
+      out[0] = static_cast<std::uint8_t>(qBlue(p));
+      out[1] = static_cast<std::uint8_t>(qGreen(p));
+      out[2] = static_cast<std::uint8_t>(qRed(p));
     }
   }
 }
