@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "player/render/qt_convert.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 // Anti-aliased edges and one-pixel hairlines may reach this far past a character's bounds.
 constexpr int kEdgeMargin = 2;
+// How far past the target a layer may reach to gather what its filters spread into view;
+// bounds the memory a huge blur can ask for.
+constexpr int kMaxOffTargetReach = 256;
 
 QRectF TwipsToRectF(const TwipsRect& r) {
   return QRectF(r.xmin, r.ymin, static_cast<double>(r.xmax) - r.xmin, static_cast<double>(r.ymax) - r.ymin);
@@ -127,7 +131,11 @@ QImage Renderer::LayerBuffer(QSize size) {
   if (layer_buffers_.size() <= depth) layer_buffers_.resize(depth + 1);
   std::vector<QRgb>& buffer = layer_buffers_[depth];
   const std::size_t needed = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
-  if (buffer.size() < needed) buffer.resize(needed);
+  try {
+    if (buffer.size() < needed) buffer.resize(needed);
+  } catch (const std::bad_alloc&) {
+    return QImage();  // the object is then drawn without its effects
+  }
   std::fill_n(buffer.begin(), needed, QRgb{0});
   return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(),
                 static_cast<qsizetype>(size.width()) * 4, QImage::Format_ARGB32_Premultiplied);
@@ -156,9 +164,14 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
   if (mode != BlendMode::kAlpha) {
     int reach = 0;
     for (const Filter& filter : object.filters) reach += FilterReach(filter, stage_scale_ * 20.0);
+    reach = std::min(reach, kMaxOffTargetReach);
     // Contents just outside the target still spread into it through the filters.
     const QRectF limit = QRectF(device_rect).adjusted(-reach, -reach, reach, reach);
-    area = (DeviceBounds(object, parent, nesting) & limit).toAlignedRect();
+    QRectF bounds = DeviceBounds(object, parent, nesting);
+    const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top()) &&
+                        std::isfinite(bounds.right()) && std::isfinite(bounds.bottom());
+    if (!finite) bounds = limit;
+    area = (bounds & limit).toAlignedRect();
     if (area.isEmpty()) return true;  // nothing of it can show
   }
   ++layers_drawn_;
