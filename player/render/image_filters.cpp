@@ -29,13 +29,14 @@ struct Box {
   bool Blurs() const { return full_radius > 0 || edge > 0.f; }
 };
 
-// One box pass along rows (step 1) or columns over a plane of floats; outside is zero.
+// One box pass along rows (step 1) or columns over a plane of floats; `outside` is the value
+// of the pixels beyond the plane's edges.
 void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step, const Box& box,
-             std::vector<float>& scratch) {
+             float outside, std::vector<float>& scratch) {
   if (!box.Blurs()) return;
   const int r = box.full_radius;
-  // The line with r + 1 zeros on each side, so every tap the box reaches exists.
-  scratch.assign(static_cast<std::size_t>(length) + 2 * (r + 1), 0.f);
+  // The line with r + 1 outside pixels on each side, so every tap the box reaches exists.
+  scratch.assign(static_cast<std::size_t>(length) + 2 * (r + 1), outside);
   float* padded = scratch.data() + r + 1;
   for (int line = 0; line < count; ++line) {
     float* p = data + line * line_step;
@@ -49,12 +50,12 @@ void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdi
   }
 }
 
-void BlurPlane(Plane& plane, int w, int h, double width_x, double width_y, int passes) {
+void BlurPlane(Plane& plane, int w, int h, double width_x, double width_y, int passes, float outside = 0.f) {
   std::vector<float> scratch;
   const Box box_x = Box::OfWidth(width_x), box_y = Box::OfWidth(width_y);
   for (int pass = 0; pass < passes; ++pass) {
-    BoxPass(plane.data(), w, h, 1, w, box_x, scratch);
-    BoxPass(plane.data(), h, w, w, 1, box_y, scratch);
+    BoxPass(plane.data(), w, h, 1, w, box_x, outside, scratch);
+    BoxPass(plane.data(), h, w, w, 1, box_y, outside, scratch);
   }
 }
 
@@ -120,9 +121,12 @@ void Shadow(QImage& layer, const Filter& filter, double scale, bool gradient) {
   const int w = layer.width(), h = layer.height();
   const Plane source = AlphaPlane(layer);
   Plane blurred = source;
+  // Inner shadows are cast by the object's surroundings: its inverted alpha, which is 1
+  // everywhere past the layer's edges.
   if (filter.inner)
     for (float& v : blurred) v = 1.f - v;
-  BlurPlane(blurred, w, h, filter.blur_x * scale, filter.blur_y * scale, std::max(filter.passes, 1));
+  BlurPlane(blurred, w, h, filter.blur_x * scale, filter.blur_y * scale, std::max(filter.passes, 1),
+            filter.inner ? 1.f : 0.f);
   const int dx = static_cast<int>(std::lround(std::cos(filter.angle) * filter.distance * scale));
   const int dy = static_cast<int>(std::lround(std::sin(filter.angle) * filter.distance * scale));
   const Rgba colour = filter.colours.empty() ? Rgba{0, 0, 0, 255} : filter.colours.front().colour;
@@ -138,11 +142,11 @@ void Shadow(QImage& layer, const Filter& filter, double scale, bool gradient) {
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
       if (filter.inner) {
-        shadow = Scale(shadow, src_alpha);
-        if (filter.knockout) out = shadow;
-        else if (!filter.composite_source) out = shadow;
-        else out = {shadow.r + object.r * (1.f - shadow.a), shadow.g + object.g * (1.f - shadow.a),
-                    shadow.b + object.b * (1.f - shadow.a), object.a};
+        // Only where the object is, laid on it (source atop).
+        const Premultiplied inside = Scale(shadow, src_alpha);
+        if (filter.knockout || !filter.composite_source) out = inside;
+        else out = {inside.r + object.r * (1.f - shadow.a), inside.g + object.g * (1.f - shadow.a),
+                    inside.b + object.b * (1.f - shadow.a), object.a};
       } else if (filter.knockout) {
         out = Scale(shadow, 1.f - src_alpha);
       } else if (!filter.composite_source) {
@@ -182,13 +186,14 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
       }
       // Inner bevels lie inside the object, outer ones outside it, full ones ("on top") on both.
       const bool outer = !filter.inner && !filter.on_top;
-      // Inner bevels are clipped to the object; outer ones lie under it, where it lets them show.
-      if (filter.inner) bevel = Scale(bevel, src_alpha);
+      // Inner bevels lie on the object, only where it is (source atop); outer ones lie under it,
+      // where it lets them show.
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
-      if (filter.knockout) out = filter.inner ? bevel : Scale(bevel, 1.f - src_alpha);
-      else if (filter.inner) out = {bevel.r + object.r * (1.f - bevel.a), bevel.g + object.g * (1.f - bevel.a),
-                                    bevel.b + object.b * (1.f - bevel.a), object.a};
+      if (filter.knockout) out = filter.inner ? Scale(bevel, src_alpha) : Scale(bevel, 1.f - src_alpha);
+      else if (filter.inner) out = {bevel.r * src_alpha + object.r * (1.f - bevel.a),
+                                    bevel.g * src_alpha + object.g * (1.f - bevel.a),
+                                    bevel.b * src_alpha + object.b * (1.f - bevel.a), object.a};
       else out = outer ? Over(object, bevel) : Over(bevel, object);
       row[x] = ToPixel(out);
     }

@@ -1,8 +1,10 @@
 // Blur widths and bevel compositing of PlaceObject3 filters against hand-computed pixels.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cmath>
 
+#include "player/render/image_filters.h"
 #include "tests/player/player_fixtures.h"
 #include "tests/support/swf_writer_features.h"
 
@@ -80,11 +82,12 @@ TEST(FilterRender, BlurBoxIsExactlyBlurXWideWithPartlyCoveredEndTaps) {
   }
 }
 
-// A 50% black square at x 40..60 on white with an unblurred bevel lit from the left
+// A square at x 40..60 (50% black on white unless told) with an unblurred bevel lit from the left
 // (angle 0, distance 4): red on the edges facing the light, blue on those facing away.
-imaging::Bitmap BevelledSquare(bool inner, bool on_top) {
+imaging::Bitmap BevelledSquare(bool inner, bool on_top, SwfRgba fill = {0, 0, 0, 128}, SwfRgba stage = kWhite) {
   SwfWriter writer;
-  writer.DefineShape(1, RectShape(SwfFillStyle::Solid({0, 0, 0, 128}), 800, 800, 1200, 1200))
+  writer.SetBackgroundColor(stage)
+      .DefineShape(1, RectShape(SwfFillStyle::Solid(fill), 800, 800, 1200, 1200))
       .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 1), 0,
                                             {EncodeBevelFilter(kRed, kBlue, 0, 0.0, 4, 1.0, inner, on_top)}))
       .ShowFrame();
@@ -105,12 +108,31 @@ TEST(FilterRender, OuterBevelShowsThroughTheObjectByItsTransparencyOnce) {
   EXPECT_TRUE(ColourNear(frame, 30, 50, {255, 255, 255}));
 }
 
-TEST(FilterRender, InnerBevelStaysInsideTheObject) {
-  const auto frame = BevelledSquare(true, false);
-  EXPECT_TRUE(ColourNear(frame, 38, 50, {255, 255, 255}));
-  // Red at 1/2 clipped to the object's alpha (1/2) and laid over it: (0.25, 0, 0, 0.5), over white.
-  EXPECT_TRUE(ColourNear(frame, 41, 50, {191, 128, 128}, 3));
+TEST(FilterRender, InnerBevelLiesOnTheObjectOnlyWhereItIs) {
+  const auto frame = BevelledSquare(true, false, {255, 255, 255, 128}, kBlack);
+  EXPECT_TRUE(ColourNear(frame, 38, 50, {0, 0, 0}));
+  // Half-strength red laid on the half-covering white (source atop): the red counts by the
+  // object's alpha, the object under it by what the red leaves: (0.5, 0.25, 0.25) on black.
+  EXPECT_TRUE(ColourNear(frame, 41, 50, {128, 64, 64}, 3));
   EXPECT_TRUE(ColourNear(frame, 50, 50, {128, 128, 128}, 3));
+}
+
+TEST(FilterRender, InnerGlowTreatsEverythingPastTheLayerAsOutsideTheObject) {
+  // An opaque white layer: only what lies past its edges casts the glow in.
+  QImage layer(20, 20, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::white);
+  Filter glow;
+  glow.kind = FilterKind::kGlow;
+  glow.colours.push_back({0.0, {255, 0, 0, 255}});
+  glow.blur_x = glow.blur_y = 4.0;
+  glow.inner = true;
+  ApplyFilter(layer, glow, 1.0);
+  // At the left edge a box 4 wide reaches 1.5 pixels past it: red at 1.5/4 over white.
+  const QRgb edge = layer.pixel(0, 10);
+  EXPECT_EQ(qRed(edge), 255);
+  EXPECT_NEAR(qGreen(edge), 159, 2);
+  EXPECT_NEAR(qAlpha(edge), 255, 1);
+  EXPECT_EQ(layer.pixel(10, 10), qRgba(255, 255, 255, 255));
 }
 
 }  // namespace
