@@ -76,8 +76,8 @@ void ScanFloydSteinberg(const imaging::Bitmap& bgr24, Lookup& lookup, imaging::B
       const int r = red.Corrected(pixel[2], cell[0]);
       const int g = green.Corrected(pixel[1], cell[1]);
       const int b = blue.Corrected(pixel[0], cell[2]);
-      target[x] = static_cast<std::uint8_t>(lookup.Lookup(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                                          static_cast<std::uint8_t>(b), chosen));
+      target[x] = static_cast<std::uint8_t>(lookup.Lookup(
+          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), chosen));
       red.Spread(r - chosen.r, cell[0]);
       green.Spread(g - chosen.g, cell[1]);
       blue.Spread(b - chosen.b, cell[2]);

@@ -14,7 +14,9 @@ std::atomic<int> requested_workers{0};
 
 }  // namespace
 
-void SetFrameWorkerCount(int count) { requested_workers = std::max(0, count); }
+void SetFrameWorkerCount(int count) {
+  requested_workers = std::max(0, count);
+}
 
 int FrameWorkerCount() {
   const int requested = requested_workers;

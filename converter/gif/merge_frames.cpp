@@ -15,15 +15,16 @@ constexpr imaging::Rgb kBlack{0, 0, 0};
 
 // What comparing a frame with its previous frame found, without changing either.
 struct Repeats {
-  bool one_by_one = false;      // the comparison needs the one-threaded MergeWithPrevious
-  bool compared = false;        // the pixel loop ran (the frame's palette bitmap then goes)
+  bool one_by_one = false;         // the comparison needs the one-threaded MergeWithPrevious
+  bool compared = false;           // the pixel loop ran (the frame's palette bitmap then goes)
   bool any = false;                // some pixel repeats
   std::vector<std::uint8_t> mask;  // per index of the frame's buffer: 1 when it repeats
 };
 
 int PreviousIndex(const TGIFImageList& frames, int i) {
   int j = i - 1;
-  while (j > 0 && frames[j].ControlExtension() != nullptr && frames[j].ControlExtension()->DisposalMethod() == 3)
+  while (j > 0 && frames[j].ControlExtension() != nullptr &&
+         frames[j].ControlExtension()->DisposalMethod() == 3)
     --j;
   return j;
 }
@@ -62,7 +63,8 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
   std::array<std::uint32_t, TGIFColorMap::kMaxColors> own_colors{};
   std::array<std::uint32_t, TGIFColorMap::kMaxColors> previous_colors{};
   for (int k = 0; k < own_table.Count(); ++k) own_colors[k] = TGIFColorMap::ColorValue(own_table[k]);
-  for (int k = 0; k < previous_table.Count(); ++k) previous_colors[k] = TGIFColorMap::ColorValue(previous_table[k]);
+  for (int k = 0; k < previous_table.Count(); ++k)
+    previous_colors[k] = TGIFColorMap::ColorValue(previous_table[k]);
   // The transparent pixels of either frame never repeat: their colours are made unequal.
   if (transparent >= 0) own_colors[transparent] = 0x01000000u;
   if (previous_transparent >= 0) previous_colors[previous_transparent] = 0x02000000u;
@@ -99,7 +101,8 @@ int TakeRepeats(TGIFSubImage& frame, const Repeats& found) {
   if (found.any && transparent < 0) transparent = frame.LocalColors().AppendColor(kBlack);
   if (!had_transparency && transparent >= 0) {
     TGIFGraphicControlExtension* control = frame.ControlExtension();
-    if (control == nullptr) control = &frame.FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(frame));
+    if (control == nullptr)
+      control = &frame.FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(frame));
     control->SetTransparentColorFlag(true);
     control->SetTransparentIndex(transparent);
   }
@@ -115,9 +118,9 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
   // changed, so a batch of frames can be compared at once and then changed in order.
   image.Changed();
   // The repeat masks of a batch (a byte per pixel) stay within about 16 MiB.
-  const std::size_t screen = std::max<std::size_t>(1, static_cast<std::size_t>(image.Width()) * image.Height());
-  const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1,
-                                                             static_cast<std::size_t>(4 * FrameWorkerCount())));
+  const std::size_t screen =
+      std::max<std::size_t>(1, static_cast<std::size_t>(image.Width()) * image.Height());
+  const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1, 64));
   std::vector<Repeats> found;
   std::vector<int> transparent;
   for (int last = frames.Count() - 1; last >= 1; last -= batch) {

@@ -45,7 +45,9 @@ struct Recipe {
 std::string Build(const Recipe& recipe, int workers, std::vector<std::string>& reports) {
   SetFrameWorkerCount(workers);
   TGIFImage image;
-  image.WarningHandler = [&](const TGIFImage&, int, const std::string& message) { reports.push_back(message); };
+  image.WarningHandler = [&](const TGIFImage&, int, const std::string& message) {
+    reports.push_back(message);
+  };
   image.OnProgress = [&](const TGIFImage&, TProgressStage, int percent, const std::string& message) {
     reports.push_back(message + std::to_string(percent));
   };
