@@ -13,9 +13,9 @@ using Plane = std::vector<float>;  // one value per pixel, 0..1
 // Pixels wholly inside the box count fully, the two pixels it cuts count by how much of them
 // it covers, so a box 2 wide weighs its taps 1/4, 1/2, 1/4 and a box 5 wide five taps 1/5.
 struct Box {
-  int full_radius = 0;   // taps -full_radius..full_radius count fully
-  float edge = 0.f;      // weight of the taps at +-(full_radius + 1)
-  float scale = 1.f;     // 1 / width
+  int full_radius = 0;  // taps -full_radius..full_radius count fully
+  float edge = 0.f;     // weight of the taps at +-(full_radius + 1)
+  float scale = 1.f;    // 1 / width
 
   static Box OfWidth(double width) {
     Box box;
@@ -31,8 +31,8 @@ struct Box {
 
 // One box pass along rows (step 1) or columns over a plane of floats; `outside` is the value
 // of the pixels beyond the plane's edges.
-void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step, const Box& box,
-             float outside, std::vector<float>& scratch) {
+void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step,
+             const Box& box, float outside, std::vector<float>& scratch) {
   if (!box.Blurs()) return;
   const int r = box.full_radius;
   // The line with r + 1 outside pixels on each side, so every tap the box reaches exists.
@@ -63,7 +63,8 @@ Plane AlphaPlane(const QImage& image) {
   Plane plane(static_cast<std::size_t>(image.width()) * image.height());
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) plane[static_cast<std::size_t>(y) * image.width() + x] = qAlpha(row[x]) / 255.f;
+    for (int x = 0; x < image.width(); ++x)
+      plane[static_cast<std::size_t>(y) * image.width() + x] = qAlpha(row[x]) / 255.f;
   }
   return plane;
 }
@@ -88,14 +89,18 @@ QRgb ToPixel(Premultiplied p) {
   return qRgba(std::min(ch(p.r), a), std::min(ch(p.g), a), std::min(ch(p.b), a), a);
 }
 
-Premultiplied FromPixel(QRgb v) { return {qRed(v) / 255.f, qGreen(v) / 255.f, qBlue(v) / 255.f, qAlpha(v) / 255.f}; }
+Premultiplied FromPixel(QRgb v) {
+  return {qRed(v) / 255.f, qGreen(v) / 255.f, qBlue(v) / 255.f, qAlpha(v) / 255.f};
+}
 
 Premultiplied Over(Premultiplied top, Premultiplied bottom) {
   const float k = 1.f - top.a;
   return {top.r + bottom.r * k, top.g + bottom.g * k, top.b + bottom.b * k, top.a + bottom.a * k};
 }
 
-Premultiplied Scale(Premultiplied p, float k) { return {p.r * k, p.g * k, p.b * k, p.a * k}; }
+Premultiplied Scale(Premultiplied p, float k) {
+  return {p.r * k, p.g * k, p.b * k, p.a * k};
+}
 
 // The colour of a gradient filter's ramp at `position` (0..1).
 Rgba RampColour(const std::vector<GradientStop>& stops, double position) {
@@ -107,7 +112,9 @@ Rgba RampColour(const std::vector<GradientStop>& stops, double position) {
       const GradientStop& b = stops[i];
       const double span = b.position - a.position;
       const double t = span <= 0 ? 1.0 : (position - a.position) / span;
-      auto mix = [t](std::uint8_t u, std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(u + (v - u) * t)); };
+      auto mix = [t](std::uint8_t u, std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::lround(u + (v - u) * t));
+      };
       return {mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b),
               mix(a.colour.a, b.colour.a)};
     }
@@ -137,16 +144,19 @@ void Shadow(QImage& layer, const Filter& filter, double scale, bool gradient) {
       float amount = At(blurred, w, h, x - dx, y - dy);
       if (filter.inner && (x - dx < 0 || y - dy < 0 || x - dx >= w || y - dy >= h)) amount = 1.f;
       amount = std::min(1.f, amount * static_cast<float>(filter.strength));
-      Premultiplied shadow = gradient ? FromColour(RampColour(filter.colours, amount), 1.f) : FromColour(colour, amount);
+      Premultiplied shadow =
+          gradient ? FromColour(RampColour(filter.colours, amount), 1.f) : FromColour(colour, amount);
       if (gradient && amount <= 0.f) shadow = {};
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
       if (filter.inner) {
         // Only where the object is, laid on it (source atop).
         const Premultiplied inside = Scale(shadow, src_alpha);
-        if (filter.knockout || !filter.composite_source) out = inside;
-        else out = {inside.r + object.r * (1.f - shadow.a), inside.g + object.g * (1.f - shadow.a),
-                    inside.b + object.b * (1.f - shadow.a), object.a};
+        if (filter.knockout || !filter.composite_source)
+          out = inside;
+        else
+          out = {inside.r + object.r * (1.f - shadow.a), inside.g + object.g * (1.f - shadow.a),
+                 inside.b + object.b * (1.f - shadow.a), object.a};
       } else if (filter.knockout) {
         out = Scale(shadow, 1.f - src_alpha);
       } else if (!filter.composite_source) {
@@ -168,7 +178,8 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
   const double dist = filter.distance * scale;
   const int dx = static_cast<int>(std::lround(std::cos(filter.angle) * dist));
   const int dy = static_cast<int>(std::lround(std::sin(filter.angle) * dist));
-  const Rgba highlight_colour = filter.colours.size() > 0 ? filter.colours[0].colour : Rgba{255, 255, 255, 255};
+  const Rgba highlight_colour =
+      filter.colours.size() > 0 ? filter.colours[0].colour : Rgba{255, 255, 255, 255};
   const Rgba shadow_colour = filter.colours.size() > 1 ? filter.colours[1].colour : Rgba{0, 0, 0, 255};
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
@@ -190,11 +201,14 @@ void Bevel(QImage& layer, const Filter& filter, double scale, bool gradient) {
       // where it lets them show.
       const Premultiplied object = FromPixel(row[x]);
       Premultiplied out;
-      if (filter.knockout) out = filter.inner ? Scale(bevel, src_alpha) : Scale(bevel, 1.f - src_alpha);
-      else if (filter.inner) out = {bevel.r * src_alpha + object.r * (1.f - bevel.a),
-                                    bevel.g * src_alpha + object.g * (1.f - bevel.a),
-                                    bevel.b * src_alpha + object.b * (1.f - bevel.a), object.a};
-      else out = outer ? Over(object, bevel) : Over(bevel, object);
+      if (filter.knockout)
+        out = filter.inner ? Scale(bevel, src_alpha) : Scale(bevel, 1.f - src_alpha);
+      else if (filter.inner)
+        out = {bevel.r * src_alpha + object.r * (1.f - bevel.a),
+               bevel.g * src_alpha + object.g * (1.f - bevel.a),
+               bevel.b * src_alpha + object.b * (1.f - bevel.a), object.a};
+      else
+        out = outer ? Over(object, bevel) : Over(bevel, object);
       row[x] = ToPixel(out);
     }
   }
@@ -214,14 +228,15 @@ void ColourMatrix(QImage& layer, const std::array<float, 20>& m) {
       };
       const float nr = row_of(0), ng = row_of(1), nb = row_of(2), na = row_of(3);
       const float k = na / 255.f;
-      row[x] = qRgba(static_cast<int>(nr * k + 0.5f), static_cast<int>(ng * k + 0.5f), static_cast<int>(nb * k + 0.5f),
-                     static_cast<int>(na + 0.5f));
+      row[x] = qRgba(static_cast<int>(nr * k + 0.5f), static_cast<int>(ng * k + 0.5f),
+                     static_cast<int>(nb * k + 0.5f), static_cast<int>(na + 0.5f));
     }
   }
 }
 
 void Convolution(QImage& layer, const Filter& f) {
-  if (f.matrix_x <= 0 || f.matrix_y <= 0 || f.matrix_x > kMaxKernelSide || f.matrix_y > kMaxKernelSide) return;
+  if (f.matrix_x <= 0 || f.matrix_y <= 0 || f.matrix_x > kMaxKernelSide || f.matrix_y > kMaxKernelSide)
+    return;
   const QImage source = layer.convertToFormat(QImage::Format_ARGB32);
   const int w = layer.width(), h = layer.height();
   const float divisor = f.divisor == 0.f ? 1.f : f.divisor;
@@ -312,14 +327,17 @@ void BoxBlur(QImage& layer, double width_x, double width_y, int passes) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
       auto ch = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
       const int a = ch(planes[3][i]);
-      row[x] = qRgba(std::min(ch(planes[0][i]), a), std::min(ch(planes[1][i]), a), std::min(ch(planes[2][i]), a), a);
+      row[x] = qRgba(std::min(ch(planes[0][i]), a), std::min(ch(planes[1][i]), a),
+                     std::min(ch(planes[2][i]), a), a);
     }
   }
 }
 
 void ApplyFilter(QImage& layer, const Filter& filter, double scale) {
   switch (filter.kind) {
-    case FilterKind::kBlur: BoxBlur(layer, filter.blur_x * scale, filter.blur_y * scale, filter.passes); break;
+    case FilterKind::kBlur:
+      BoxBlur(layer, filter.blur_x * scale, filter.blur_y * scale, filter.passes);
+      break;
     case FilterKind::kDropShadow: Shadow(layer, filter, scale, false); break;
     case FilterKind::kGlow: {
       Filter glow = filter;

@@ -24,7 +24,9 @@ void PutFixed(Bytes& out, double v) {
   PutU16(out, raw >> 16);
 }
 
-void PutRgba(Bytes& out, SwfRgba c) { out.insert(out.end(), {c.r, c.g, c.b, c.a}); }
+void PutRgba(Bytes& out, SwfRgba c) {
+  out.insert(out.end(), {c.r, c.g, c.b, c.a});
+}
 
 // A BEVELFILTER record: the lit-edge colour first, then the shaded-edge colour, as movies
 // store them; flags in the order inner, knockout, composite source, on top, then 4 pass bits.
@@ -54,8 +56,8 @@ imaging::Bitmap BlurredLine(double blur_x, int render_size) {
 TEST(FilterRender, BlurBoxIsExactlyBlurXWideWithPartlyCoveredEndTaps) {
   struct Case {
     double blur_x;
-    int render_size;  // 100: one device pixel per stage pixel; 200: two
-    int first_x;      // leftmost column checked
+    int render_size;                   // 100: one device pixel per stage pixel; 200: two
+    int first_x;                       // leftmost column checked
     std::vector<std::uint8_t> levels;  // expected grey levels from first_x on
   };
   const Case cases[] = {
@@ -82,9 +84,40 @@ TEST(FilterRender, BlurBoxIsExactlyBlurXWideWithPartlyCoveredEndTaps) {
   }
 }
 
+TEST(FilterRender, ShadowOffsetIsDistanceAlongTheAngleRoundedToWholeDevicePixels) {
+  struct Case {
+    double angle_degrees, distance;
+    int render_size;
+    int last_x, last_y;  // last shadow column and row past the square's right and bottom edges
+  };
+  const Case cases[] = {
+      {45.0, 5.0, 100, 63, 63},    // 3.54 px rounds to 4: the shadow spans 44..63
+      {0.0, 10.0, 100, 69, 59},    // straight right
+      {90.0, 4.0, 100, 59, 63},    // straight down
+      {45.0, 5.0, 200, 126, 126},  // twice the size: 7.07 device px rounds to 7, square 80..119
+  };
+  for (const Case& c : cases) {
+    SwfWriter writer;
+    writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kBlack), 800, 800, 1200, 1200))
+        .RawTag(70, EncodePlaceObject3Effects(
+                        SwfPlace::New(1, 1), 0,
+                        {EncodeDropShadowFilter(kRed, 0, 0, c.angle_degrees * 3.14159265358979 / 180.0,
+                                                c.distance, 1.0, 1)}))
+        .ShowFrame();
+    const auto frame = RenderFirstFrame(writer, c.render_size, c.render_size);
+    EXPECT_TRUE(ColourNear(frame, c.last_x, c.last_y, {255, 0, 0}))
+        << c.angle_degrees << " " << c.render_size;
+    EXPECT_TRUE(ColourNear(frame, c.last_x + 1, c.last_y, {255, 255, 255}))
+        << c.angle_degrees << " " << c.render_size;
+    EXPECT_TRUE(ColourNear(frame, c.last_x, c.last_y + 1, {255, 255, 255}))
+        << c.angle_degrees << " " << c.render_size;
+  }
+}
+
 // A square at x 40..60 (50% black on white unless told) with an unblurred bevel lit from the left
 // (angle 0, distance 4): red on the edges facing the light, blue on those facing away.
-imaging::Bitmap BevelledSquare(bool inner, bool on_top, SwfRgba fill = {0, 0, 0, 128}, SwfRgba stage = kWhite) {
+imaging::Bitmap BevelledSquare(bool inner, bool on_top, SwfRgba fill = {0, 0, 0, 128},
+                               SwfRgba stage = kWhite) {
   SwfWriter writer;
   writer.SetBackgroundColor(stage)
       .DefineShape(1, RectShape(SwfFillStyle::Solid(fill), 800, 800, 1200, 1200))
