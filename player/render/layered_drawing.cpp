@@ -16,9 +16,6 @@ namespace {
 
 // Anti-aliased edges and one-pixel hairlines may reach this far past a character's bounds.
 constexpr int kEdgeMargin = 2;
-// How far past the target a layer may reach to gather what its filters spread into view;
-// bounds the memory a huge blur can ask for.
-constexpr int kMaxOffTargetReach = 256;
 
 QRectF TwipsToRectF(const TwipsRect& r) {
   return QRectF(r.xmin, r.ymin, static_cast<double>(r.xmax) - r.xmin, static_cast<double>(r.ymax) - r.ymin);
@@ -159,19 +156,15 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
   if (!device || layer_depth_ >= kMaxLayerNesting || layers_drawn_ >= kMaxLayersPerFrame) return false;
 
   // Alpha multiplies everything below by the layer's coverage, so it spans the whole device.
+  // Other layers cover the object and its filters' reach, clipped to the target: what lies
+  // beyond the target's edge is left out, as a full-size layer would leave it out.
   const QRect device_rect = device->rect();
   QRect area = device_rect;
   if (mode != BlendMode::kAlpha) {
-    int reach = 0;
-    for (const Filter& filter : object.filters) reach += FilterReach(filter, stage_scale_ * 20.0);
-    reach = std::min(reach, kMaxOffTargetReach);
-    // Contents just outside the target still spread into it through the filters.
-    const QRectF limit = QRectF(device_rect).adjusted(-reach, -reach, reach, reach);
-    QRectF bounds = DeviceBounds(object, parent, nesting);
+    const QRectF bounds = DeviceBounds(object, parent, nesting);
     const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top()) &&
                         std::isfinite(bounds.right()) && std::isfinite(bounds.bottom());
-    if (!finite) bounds = limit;
-    area = (bounds & limit).toAlignedRect();
+    if (finite) area = (bounds & QRectF(device_rect)).toAlignedRect() & device_rect;
     if (area.isEmpty()) return true;  // nothing of it can show
   }
   ++layers_drawn_;

@@ -14,21 +14,22 @@ constexpr std::uint8_t kLayerMode = 2, kSubtractMode = 9, kAlphaMode = 11;
 
 bool IsBackground(const imaging::Bitmap& frame, int x, int y) { return ColourNear(frame, x, y, {255, 255, 255}, 0); }
 
-TEST(LayerRender, BlurSpreadsPastTheObjectAndFromJustOffStage) {
-  // Two black squares with a 20 px blur (reach 10 px): one inside the stage at x 40..60,
-  // one just past the left edge at x -12..-2.
-  SwfWriter writer;
-  writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kBlack), 800, 800, 1200, 1200))
-      .DefineShape(2, RectShape(SwfFillStyle::Solid(kBlack), -240, 200, -40, 400))
-      .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, 1), 0, {EncodeBlurFilter(20, 20, 1)}))
-      .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(2, 2), 0, {EncodeBlurFilter(20, 20, 1)}))
-      .ShowFrame();
-  const auto frame = RenderFirstFrame(writer);
-  EXPECT_FALSE(IsBackground(frame, 32, 50));  // 8 px left of the square, inside the reach
-  EXPECT_FALSE(IsBackground(frame, 50, 68));  // 8 px below
-  EXPECT_TRUE(IsBackground(frame, 28, 50));   // past the reach
-  EXPECT_FALSE(IsBackground(frame, 2, 15));   // blurred in from off stage
-  EXPECT_TRUE(IsBackground(frame, 20, 15));
+TEST(LayerRender, BlurSpreadsAsFarAsItsReach) {
+  // A black square at x 40..60 with a 20 px blur (reach 10 px), and one in a sprite whose
+  // own bounds are only the square's: the layer must make room for the blur either way.
+  SpriteWriter sprite;
+  sprite.PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
+  for (std::uint16_t placed : {1, 2}) {
+    SwfWriter writer;
+    writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kBlack), 800, 800, 1200, 1200))
+        .DefineSprite(2, sprite)
+        .RawTag(70, EncodePlaceObject3Effects(SwfPlace::New(1, placed), 0, {EncodeBlurFilter(20, 20, 1)}))
+        .ShowFrame();
+    const auto frame = RenderFirstFrame(writer);
+    EXPECT_FALSE(IsBackground(frame, 32, 50)) << placed;  // 8 px left of the square, inside the reach
+    EXPECT_FALSE(IsBackground(frame, 50, 68)) << placed;  // 8 px below
+    EXPECT_TRUE(IsBackground(frame, 28, 50)) << placed;   // past the reach
+  }
 }
 
 TEST(LayerRender, HandBlendedModesLandWhereTheObjectIs) {
