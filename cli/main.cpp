@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,16 @@ int main(int argc, char** argv) {
   words.erase(words.begin());
   // Text set in device fonts (_sans, _serif, _typewriter or an installed font) is laid out by
   // QtGui, which needs a running application; the offscreen platform gives one without a
-  // display, so the command line draws the same text as the windows do.
+  // display, so the command line draws the same text as the windows do. `encode` draws no
+  // movie and starts without it, which saves the start-up of QtGui on every call.
   // Qt's own notices (such as a missing runtime folder) would break the one-line error rule.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
   });
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qt_argc = 1;
-  QGuiApplication application(qt_argc, argv);
+  std::optional<QGuiApplication> application;
+  if (command != "encode") application.emplace(qt_argc, argv);
   try {
     if (command == "info") return InfoCommand(words);
     if (command == "render") return RenderCommand(words);
