@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "player/render/qt_convert.h"
 
@@ -102,6 +104,49 @@ QGradient::Spread ToSpread(SpreadMode mode) {
   }
 }
 
+// The brush of a gradient in its own square, before the fill's matrix; no brush without stops.
+QBrush MakeGradientBrush(const FillStyle& fill, const ColorTransform& cxform) {
+  const QGradientStops stops = MakeStops(fill, cxform);
+  if (stops.isEmpty()) return QBrush();
+  if (stops.size() == 1) return QBrush(stops.front().second);
+  QGradient gradient;
+  if (fill.kind == FillKind::kLinearGradient) {
+    gradient = QLinearGradient(-kGradientHalfSize, 0, kGradientHalfSize, 0);
+  } else {
+    const double focal = fill.kind == FillKind::kFocalGradient ? fill.focal * kGradientHalfSize : 0.0;
+    gradient = QRadialGradient(QPointF(0, 0), kGradientHalfSize, QPointF(focal, 0));
+  }
+  gradient.setStops(stops);
+  gradient.setSpread(ToSpread(fill.spread));
+  return QBrush(gradient);
+}
+
+// Building a ramp of 512 stops costs more than drawing a small shape, and the same gradients
+// come back every frame, so finished brushes are kept by what they show: kind, spread,
+// interpolation, focal point and the stops as coloured by the transform.
+QBrush GradientBrush(const FillStyle& fill, const ColorTransform& cxform) {
+  constexpr std::size_t kMaxCachedGradients = 512;
+  thread_local std::unordered_map<std::string, QBrush> cache;
+  std::string key;
+  key.reserve(16 + fill.stops.size() * 12);
+  auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  append(fill.kind);
+  append(fill.spread);
+  append(fill.interpolation);
+  append(fill.focal);
+  for (const GradientStop& stop : fill.stops) {
+    append(stop.position);
+    const Rgba colour = cxform.Apply(stop.colour);
+    append(colour.r);
+    append(colour.g);
+    append(colour.b);
+    append(colour.a);
+  }
+  if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= kMaxCachedGradients) cache.clear();
+  return cache.emplace(std::move(key), MakeGradientBrush(fill, cxform)).first->second;
+}
+
 }  // namespace
 
 DeviceScale DeviceScale::Of(const QTransform& t) {
@@ -115,20 +160,9 @@ std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxf
     case FillKind::kLinearGradient:
     case FillKind::kRadialGradient:
     case FillKind::kFocalGradient: {
-      const QGradientStops stops = MakeStops(fill, cxform);
-      if (stops.isEmpty()) return std::nullopt;
-      if (stops.size() == 1) return QBrush(stops.front().second);
-      QGradient gradient;
-      if (fill.kind == FillKind::kLinearGradient) {
-        gradient = QLinearGradient(-kGradientHalfSize, 0, kGradientHalfSize, 0);
-      } else {
-        const double focal = fill.kind == FillKind::kFocalGradient ? fill.focal * kGradientHalfSize : 0.0;
-        gradient = QRadialGradient(QPointF(0, 0), kGradientHalfSize, QPointF(focal, 0));
-      }
-      gradient.setStops(stops);
-      gradient.setSpread(ToSpread(fill.spread));
-      QBrush brush(gradient);
-      brush.setTransform(ToQTransform(fill.matrix));
+      QBrush brush = GradientBrush(fill, cxform);
+      if (brush.style() == Qt::NoBrush) return std::nullopt;
+      if (brush.gradient()) brush.setTransform(ToQTransform(fill.matrix));
       return brush;
     }
     case FillKind::kBitmap: {
