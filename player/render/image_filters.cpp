@@ -29,33 +29,82 @@ struct Box {
   bool Blurs() const { return full_radius > 0 || edge > 0.f; }
 };
 
-// One box pass along rows (step 1) or columns over a plane of floats; `outside` is the value
-// of the pixels beyond the plane's edges.
-void BoxPass(float* data, int length, int count, std::ptrdiff_t step, std::ptrdiff_t line_step,
-             const Box& box, float outside, std::vector<float>& scratch) {
+// One box pass along each row of a `w` x `h` plane; `outside` is the value of the pixels
+// beyond the plane's edges.
+void BoxPassRows(float* data, int w, int h, const Box& box, float outside, std::vector<float>& scratch) {
   if (!box.Blurs()) return;
   const int r = box.full_radius;
-  // The line with r + 1 outside pixels on each side, so every tap the box reaches exists.
-  scratch.assign(static_cast<std::size_t>(length) + 2 * (r + 1), outside);
+  // The row with r + 1 outside pixels on each side, so every tap the box reaches exists.
+  scratch.assign(static_cast<std::size_t>(w) + 2 * (r + 1), outside);
   float* padded = scratch.data() + r + 1;
-  for (int line = 0; line < count; ++line) {
-    float* p = data + line * line_step;
-    for (int i = 0; i < length; ++i) padded[i] = p[i * step];
-    float sum = 0.f;  // the full taps of pixel i
+  for (int y = 0; y < h; ++y) {
+    float* p = data + static_cast<std::ptrdiff_t>(y) * w;
+    std::copy(p, p + w, padded);
+    float sum = 0.f;  // the full taps of pixel x
     for (int i = -r; i <= r; ++i) sum += padded[i];
-    for (int i = 0; i < length; ++i) {
-      p[i * step] = (sum + box.edge * (padded[i - r - 1] + padded[i + r + 1])) * box.scale;
-      sum += padded[i + r + 1] - padded[i - r];
+    if (box.edge == 0.f) {  // odd whole widths: no partly covered taps
+      for (int x = 0; x < w; ++x) {
+        p[x] = sum * box.scale;
+        sum += padded[x + r + 1] - padded[x - r];
+      }
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      p[x] = (sum + box.edge * (padded[x - r - 1] + padded[x + r + 1])) * box.scale;
+      sum += padded[x + r + 1] - padded[x - r];
+    }
+  }
+}
+
+// One box pass down the columns, a whole row at a time so memory is read in order. The
+// original values of the rows already overwritten that the box still reaches are kept in a
+// ring of r + 2 rows.
+void BoxPassColumns(float* data, int w, int h, const Box& box, float outside, std::vector<float>& ring,
+                    std::vector<float>& sums) {
+  if (!box.Blurs()) return;
+  const int r = box.full_radius;
+  const std::size_t n = static_cast<std::size_t>(w);
+  const int kept = r + 2;
+  ring.resize(n * (static_cast<std::size_t>(kept) + 1));
+  float* outside_row = ring.data() + n * kept;
+  std::fill(outside_row, outside_row + n, outside);
+  int current = 0;  // rows above it hold blurred values; their originals are in the ring
+  auto original = [&](int j) -> const float* {
+    if (j < 0 || j >= h) return outside_row;
+    if (j <= current) return ring.data() + static_cast<std::size_t>(j % kept) * n;
+    return data + static_cast<std::size_t>(j) * n;
+  };
+  sums.assign(n, 0.f);  // the full taps of each pixel of the current row
+  for (int j = -r; j <= r; ++j) {
+    const float* taps = j < 0 || j >= h ? outside_row : data + static_cast<std::size_t>(j) * n;
+    for (std::size_t x = 0; x < n; ++x) sums[x] += taps[x];
+  }
+  for (; current < h; ++current) {
+    float* out = data + static_cast<std::size_t>(current) * n;
+    std::copy(out, out + n, ring.data() + static_cast<std::size_t>(current % kept) * n);
+    const float *above = original(current - r - 1), *below = original(current + r + 1),
+                *leaving = original(current - r);
+    float* __restrict__ total = sums.data();
+    if (box.edge == 0.f) {
+      for (std::size_t x = 0; x < n; ++x) {
+        out[x] = total[x] * box.scale;
+        total[x] += below[x] - leaving[x];
+      }
+      continue;
+    }
+    for (std::size_t x = 0; x < n; ++x) {
+      out[x] = (total[x] + box.edge * (above[x] + below[x])) * box.scale;
+      total[x] += below[x] - leaving[x];
     }
   }
 }
 
 void BlurPlane(Plane& plane, int w, int h, double width_x, double width_y, int passes, float outside = 0.f) {
-  std::vector<float> scratch;
+  std::vector<float> scratch, sums;
   const Box box_x = Box::OfWidth(width_x), box_y = Box::OfWidth(width_y);
   for (int pass = 0; pass < passes; ++pass) {
-    BoxPass(plane.data(), w, h, 1, w, box_x, outside, scratch);
-    BoxPass(plane.data(), h, w, w, 1, box_y, outside, scratch);
+    BoxPassRows(plane.data(), w, h, box_x, outside, scratch);
+    BoxPassColumns(plane.data(), w, h, box_y, outside, scratch, sums);
   }
 }
 
