@@ -134,9 +134,15 @@ std::vector<Line> LayOut(const std::vector<TextParagraph>& paragraphs, const Edi
 
 QFont TextPainter::DeviceFont(const std::string& name, double height, bool bold, bool italic) {
   QFont font;
-  if (name == "_sans" || name.empty()) {
-    font.setFamily(name.empty() ? "Liberation Serif" : "Liberation Sans");
-    font.setStyleHint(name.empty() ? QFont::Serif : QFont::SansSerif);
+  if (name == "_sans") {
+    // Noto Sans, the sans-serif face of Linux desktops, gives _sans the glyphs and the line
+    // metrics (ascent 1.069 em) Flash movies are drawn with there; Liberation Sans stands in
+    // where it is not installed.
+    font.setFamilies({"Noto Sans", "Liberation Sans"});
+    font.setStyleHint(QFont::SansSerif);
+  } else if (name.empty()) {
+    font.setFamily("Liberation Serif");
+    font.setStyleHint(QFont::Serif);
   } else if (name == "_serif") {
     font.setFamily("Liberation Serif");
     font.setStyleHint(QFont::Serif);

@@ -2,7 +2,12 @@
 // subset of edit texts.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 #include "player/html_text.h"
+#include "player/render/text_painter.h"
 #include "tests/support/swf_writer_features.h"
 #include "tests/player/gui_environment.h"
 #include "tests/player/player_fixtures.h"
@@ -69,6 +74,40 @@ TEST(EditText, DeviceFontHtmlColoursAndLines) {
   EXPECT_EQ(CountNear(frame, 0, 0, 100, 36, {0, 0, 255}), 0);
   EXPECT_GT(CountNear(frame, 0, 36, 100, 75, {0, 0, 255}), 60);
   EXPECT_EQ(CountNear(frame, 80, 0, 100, 100, {255, 0, 0}), 0);
+}
+
+// The lowest row of `frame` holding a dark pixel, -1 when there is none.
+int LowestDarkRow(const imaging::Bitmap& frame) {
+  for (int y = frame.height() - 1; y >= 0; --y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (frame.pixel(x, y).g < 128) return y;
+  return -1;
+}
+
+TEST(EditText, DeviceFontFirstBaselineSitsOneAscentBelowTheGutter) {
+  SwfEditText edit;
+  edit.font_class = "_sans";
+  edit.height = 580;  // 29 px
+  edit.xmin = -40;
+  edit.xmax = 1000;
+  edit.ymin = -40;  // the text starts at the gutter: y 0
+  edit.ymax = 1400;
+  edit.leading = 40;
+  edit.text = "H";
+  SwfWriter writer;
+  writer.RawTag(37, EncodeDefineEditText(1, edit)).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
+  const auto frame = RenderFirstFrame(writer);
+  const double ascent = QFontMetricsF(TextPainter::DeviceFont("_sans", 29.0, false, false)).ascent();
+  // "H" stands on the baseline: its last row is the one just above it.
+  EXPECT_NEAR(LowestDarkRow(frame), ascent - 0.5, 1.0);
+}
+
+TEST(EditText, SansDeviceFontIsNotoSansWhereInstalled) {
+  if (!QFontDatabase::hasFamily("Noto Sans")) GTEST_SKIP() << "Noto Sans is not installed";
+  const QFont font = TextPainter::DeviceFont("_sans", 29.0, false, false);
+  EXPECT_EQ(QFontInfo(font).family(), "Noto Sans");
+  // Its ascent puts a 29 px line's baseline 31 px below the gutter.
+  EXPECT_NEAR(QFontMetricsF(font).ascent(), 31.0, 0.5);
 }
 
 TEST(EditText, WordWrapBreaksAtSpaces) {
