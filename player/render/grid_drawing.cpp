@@ -76,27 +76,8 @@ void Renderer::DrawGridShape(QPainter& painter, const DisplayObject& object, con
     }
     return mapped;
   };
-  const ShapeGeometry& geometry = Geometry(object.character_id, shape);
   painter.setTransform(grid.outer);
-  const DeviceScale device_scale = DeviceScale::Of(grid.outer);
-  for (const ShapeGeometry::Layer& layer : geometry.layers) {
-    for (const auto& fill : layer.fills) {
-      if (fill.style >= shape.fill_styles.size()) continue;
-      const FillStyle& style = shape.fill_styles[fill.style];
-      auto brush = MakeBrush(style, cxform, bitmaps_);
-      if (!brush) continue;
-      brush->setTransform(brush->transform() * brush_space);
-      if (style.kind == FillKind::kBitmap)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed || layer_depth_ > 0);
-      painter.fillPath(sliced(fill.path), *brush);
-    }
-    for (const auto& stroke : layer.strokes) {
-      if (stroke.style >= shape.line_styles.size()) continue;
-      auto pen = MakePen(shape.line_styles[stroke.style], cxform, bitmaps_, device_scale, stage_scale_);
-      if (!pen) continue;
-      painter.strokePath(sliced(stroke.path), *pen);
-    }
-  }
+  PaintGeometry(painter, Geometry(object.character_id, shape), shape, cxform, grid.outer, sliced, brush_space);
 }
 
 }  // namespace gleam::player

@@ -1,4 +1,3 @@
-#include "player/render/paint_styles.h"
 #include "player/render/renderer.h"
 #include "player/swf_error.h"
 
@@ -20,21 +19,8 @@ void Renderer::DrawMorph(QPainter& painter, const DisplayObject& object, const M
     ShapeGeometry geometry = BuildShapeGeometry(shape);
     it = morphs_.emplace(key, std::make_pair(std::move(shape), std::move(geometry))).first;
   }
-  const Shape& shape = it->second.first;
-  const ShapeGeometry& geometry = it->second.second;
   painter.setTransform(transform);
-  const DeviceScale device_scale = DeviceScale::Of(transform);
-  for (const ShapeGeometry::Layer& layer : geometry.layers) {
-    for (const auto& fill : layer.fills) {
-      if (fill.style >= shape.fill_styles.size()) continue;
-      if (auto brush = MakeBrush(shape.fill_styles[fill.style], cxform, bitmaps_)) painter.fillPath(fill.path, *brush);
-    }
-    for (const auto& stroke : layer.strokes) {
-      if (stroke.style >= shape.line_styles.size()) continue;
-      auto pen = MakePen(shape.line_styles[stroke.style], cxform, bitmaps_, device_scale, stage_scale_);
-      if (pen) painter.strokePath(stroke.path, *pen);
-    }
-  }
+  PaintGeometry(painter, it->second.second, it->second.first, cxform, transform);
 }
 
 }  // namespace gleam::player

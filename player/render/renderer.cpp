@@ -113,25 +113,31 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
 
 void Renderer::DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
                          const ColorTransform& cxform) {
-  const ShapeGeometry& geometry = Geometry(id, shape);
   painter.setTransform(transform);
-  const DeviceScale device_scale = DeviceScale::Of(transform);
+  PaintGeometry(painter, Geometry(id, shape), shape, cxform, transform);
+}
+
+void Renderer::PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, const Shape& shape,
+                             const ColorTransform& cxform, const QTransform& device_transform,
+                             const PathMap& map_path, const QTransform& brush_space) {
+  const DeviceScale device_scale = DeviceScale::Of(device_transform);
   for (const ShapeGeometry::Layer& layer : geometry.layers) {
     for (const auto& fill : layer.fills) {
       if (fill.style >= shape.fill_styles.size()) continue;
       const FillStyle& style = shape.fill_styles[fill.style];
       auto brush = MakeBrush(style, cxform, bitmaps_);
       if (!brush) continue;
+      if (!brush_space.isIdentity()) brush->setTransform(brush->transform() * brush_space);
       // Inside a blend or filter layer Flash samples bitmaps smoothed, whatever the fill says.
       if (style.kind == FillKind::kBitmap)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed || layer_depth_ > 0);
-      painter.fillPath(fill.path, *brush);
+      painter.fillPath(map_path ? map_path(fill.path) : fill.path, *brush);
     }
     for (const auto& stroke : layer.strokes) {
       if (stroke.style >= shape.line_styles.size()) continue;
       auto pen = MakePen(shape.line_styles[stroke.style], cxform, bitmaps_, device_scale, stage_scale_);
       if (!pen) continue;
-      painter.strokePath(stroke.path, *pen);
+      painter.strokePath(map_path ? map_path(stroke.path) : stroke.path, *pen);
     }
   }
 }

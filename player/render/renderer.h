@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,13 @@ class Renderer {
                   const ColorTransform& cxform, int nesting);
   void DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
                  const ColorTransform& cxform);
+  using PathMap = std::function<QPainterPath(const QPainterPath&)>;
+  // Fills and strokes `geometry` with the styles of `shape` under the painter's transform.
+  // `map_path`, when set, moves every path before it is drawn; `brush_space` follows each
+  // brush's own transform.
+  void PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, const Shape& shape,
+                     const ColorTransform& cxform, const QTransform& device_transform,
+                     const PathMap& map_path = {}, const QTransform& brush_space = {});
   // The area an object covers in device pixels, for use as a mask.
   void AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& transform, int nesting);
   const ShapeGeometry& Geometry(std::uint16_t id, const Shape& shape);
