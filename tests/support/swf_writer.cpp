@@ -9,66 +9,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "tests/support/swf_bit_writer.h"
+
 namespace gleam::test_support {
 namespace {
-
-class BitWriter {
- public:
-  void Bits(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      current_ = static_cast<std::uint8_t>((current_ << 1) | ((value >> i) & 1u));
-      if (++used_ == 8) Flush();
-    }
-  }
-  void Signed(std::int32_t value, int count) { Bits(static_cast<std::uint32_t>(value), count); }
-  void Align() {
-    if (used_ > 0) {
-      current_ = static_cast<std::uint8_t>(current_ << (8 - used_));
-      Flush();
-    }
-  }
-  void U8(std::uint32_t v) {
-    Align();
-    out_.push_back(static_cast<std::uint8_t>(v));
-  }
-  void U16(std::uint32_t v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(std::uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void Append(const Bytes& bytes) {
-    Align();
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-  }
-  void String(const std::string& s) {
-    Align();
-    out_.insert(out_.end(), s.begin(), s.end());
-    out_.push_back(0);
-  }
-  Bytes Take() {
-    Align();
-    return std::move(out_);
-  }
-
- private:
-  void Flush() {
-    out_.push_back(current_);
-    current_ = 0;
-    used_ = 0;
-  }
-  Bytes out_;
-  std::uint8_t current_ = 0;
-  int used_ = 0;
-};
-
-int SignedBitsFor(std::int64_t v) {
-  int bits = 1;
-  while (bits < 32 && (v < -(std::int64_t{1} << (bits - 1)) || v >= (std::int64_t{1} << (bits - 1)))) ++bits;
-  return bits;
-}
 
 int UnsignedBitsFor(std::uint32_t v) {
   int bits = 0;
@@ -78,14 +22,14 @@ int UnsignedBitsFor(std::uint32_t v) {
 
 std::int32_t Fixed16(double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); }
 
-void WriteRgb(BitWriter& w, const SwfRgba& c, bool alpha) {
+void WriteRgb(SwfBitWriter& w, const SwfRgba& c, bool alpha) {
   w.U8(c.r);
   w.U8(c.g);
   w.U8(c.b);
   if (alpha) w.U8(c.a);
 }
 
-void WriteMatrix(BitWriter& w, const SwfMatrix& m) {
+void WriteMatrix(SwfBitWriter& w, const SwfMatrix& m) {
   w.Align();
   const bool has_scale = m.scale_x != 1.0 || m.scale_y != 1.0;
   w.Bits(has_scale, 1);
@@ -112,7 +56,7 @@ void WriteMatrix(BitWriter& w, const SwfMatrix& m) {
   w.Align();
 }
 
-void WriteCxform(BitWriter& w, const SwfColorTransform& c, bool alpha) {
+void WriteCxform(SwfBitWriter& w, const SwfColorTransform& c, bool alpha) {
   w.Align();
   const std::int32_t values[8] = {c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g, c.add_b, c.add_a};
   int bits = 1;
@@ -130,7 +74,7 @@ void WriteCxform(BitWriter& w, const SwfColorTransform& c, bool alpha) {
   w.Align();
 }
 
-void WriteFillStyle(BitWriter& w, const SwfFillStyle& f, int version) {
+void WriteFillStyle(SwfBitWriter& w, const SwfFillStyle& f, int version) {
   w.U8(static_cast<std::uint8_t>(f.type));
   switch (f.type) {
     case SwfFillType::kSolid:
@@ -157,7 +101,7 @@ void WriteFillStyle(BitWriter& w, const SwfFillStyle& f, int version) {
   }
 }
 
-void WriteLineStyle(BitWriter& w, const SwfLineStyle& l, int version) {
+void WriteLineStyle(SwfBitWriter& w, const SwfLineStyle& l, int version) {
   w.U16(l.width);
   if (version < 4) {
     WriteRgb(w, l.colour, version >= 3);
@@ -179,7 +123,7 @@ void WriteLineStyle(BitWriter& w, const SwfLineStyle& l, int version) {
     WriteRgb(w, l.colour, true);
 }
 
-void WriteStyles(BitWriter& w, const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
+void WriteStyles(SwfBitWriter& w, const std::vector<SwfFillStyle>& fills, const std::vector<SwfLineStyle>& lines,
                  int version) {
   auto count = [&](std::size_t n) {
     if (n >= 255 && version >= 2) {
@@ -346,7 +290,7 @@ Bytes ShapeBuilder::Encode(std::uint16_t id, int version) const {
                                         : std::vector<std::int32_t>{x0 - half_line, y0 - half_line,
                                                                     x1 + half_line, y1 + half_line};
 
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(id);
   w.Append(EncodeRect(b[0], b[2], b[1], b[3]));
   if (version >= 4) {
@@ -452,7 +396,7 @@ Bytes ShapeBuilder::Encode(std::uint16_t id, int version) const {
 
 Bytes EncodePlaceObject(std::uint16_t character, std::uint16_t depth, const SwfMatrix& matrix,
                         const std::optional<SwfColorTransform>& cxform) {
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(character);
   w.U16(depth);
   WriteMatrix(w, matrix);
@@ -461,7 +405,7 @@ Bytes EncodePlaceObject(std::uint16_t character, std::uint16_t depth, const SwfM
 }
 
 Bytes EncodePlaceObject23(const SwfPlace& p, bool version3) {
-  BitWriter w;
+  SwfBitWriter w;
   w.Bits(0, 1);  // clip actions
   w.Bits(p.clip_depth.has_value(), 1);
   w.Bits(p.name.has_value(), 1);
@@ -482,20 +426,20 @@ Bytes EncodePlaceObject23(const SwfPlace& p, bool version3) {
 }
 
 Bytes EncodeRemoveObject(std::uint16_t character, std::uint16_t depth) {
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(character);
   w.U16(depth);
   return w.Take();
 }
 
 Bytes EncodeRemoveObject2(std::uint16_t depth) {
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(depth);
   return w.Take();
 }
 
 Bytes EncodeFrameLabel(const std::string& name) {
-  BitWriter w;
+  SwfBitWriter w;
   w.String(name);
   return w.Take();
 }
@@ -577,7 +521,7 @@ SwfWriter& SwfWriter::DefineBitsLossless(std::uint16_t id, int width, int height
       }
     }
   }
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(id);
   w.U8(static_cast<std::uint32_t>(format));
   w.U16(static_cast<std::uint32_t>(width));
@@ -608,7 +552,7 @@ SwfWriter& SwfWriter::DefineBitsJpeg2(std::uint16_t id, const Bytes& image_data)
 }
 
 SwfWriter& SwfWriter::DefineBitsJpeg3(std::uint16_t id, const Bytes& jpeg, const Bytes& alpha) {
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(id);
   w.U32(static_cast<std::uint32_t>(jpeg.size()));
   w.Append(jpeg);
@@ -618,7 +562,7 @@ SwfWriter& SwfWriter::DefineBitsJpeg3(std::uint16_t id, const Bytes& jpeg, const
 }
 
 SwfWriter& SwfWriter::DefineSprite(std::uint16_t id, const SpriteWriter& sprite) {
-  BitWriter w;
+  SwfBitWriter w;
   w.U16(id);
   w.U16(static_cast<std::uint32_t>(sprite.frames()));
   w.Append(sprite.tags());
@@ -641,7 +585,7 @@ SwfWriter& SwfWriter::SetRect(std::int32_t xmin, std::int32_t xmax, std::int32_t
 }
 
 Bytes SwfWriter::Build(SwfCompression compression) const {
-  BitWriter body;
+  SwfBitWriter body;
   body.Append(EncodeRect(xmin_, xmax_, ymin_, ymax_));
   body.U16(static_cast<std::uint32_t>(std::lround(frame_rate_ * 256.0)) & 0xFFFF);
   body.U16(static_cast<std::uint32_t>(frame_count_.value_or(frames_)));
@@ -707,7 +651,7 @@ Bytes EncodeTagHeader(std::uint16_t code, std::size_t length) {
 
 Bytes EncodeRect(std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::int32_t ymax) {
   const int bits = std::max({SignedBitsFor(xmin), SignedBitsFor(xmax), SignedBitsFor(ymin), SignedBitsFor(ymax)});
-  BitWriter w;
+  SwfBitWriter w;
   w.Bits(bits, 5);
   w.Signed(xmin, bits);
   w.Signed(xmax, bits);
@@ -717,7 +661,7 @@ Bytes EncodeRect(std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::i
 }
 
 Bytes EncodeMatrix(const SwfMatrix& matrix) {
-  BitWriter w;
+  SwfBitWriter w;
   WriteMatrix(w, matrix);
   return w.Take();
 }

@@ -5,119 +5,49 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/support/swf_bit_writer.h"
+
 namespace gleam::test_support {
 namespace {
-
-class Bits {
- public:
-  void Put(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      current_ = static_cast<std::uint8_t>((current_ << 1) | ((value >> i) & 1u));
-      if (++used_ == 8) Flush();
-    }
-  }
-  void Align() {
-    if (used_ > 0) {
-      current_ = static_cast<std::uint8_t>(current_ << (8 - used_));
-      Flush();
-    }
-  }
-  void U8(std::uint32_t v) {
-    Align();
-    out_.push_back(static_cast<std::uint8_t>(v));
-  }
-  void U16(std::uint32_t v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(std::uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void Fixed(double v) { U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0)))); }
-  void Fixed8(double v) { U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 256.0)))); }
-  void Float(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-  void Rgba(SwfRgba c) {
-    U8(c.r);
-    U8(c.g);
-    U8(c.b);
-    U8(c.a);
-  }
-  void Rgb(SwfRgba c) {
-    U8(c.r);
-    U8(c.g);
-    U8(c.b);
-  }
-  void Append(const Bytes& b) {
-    Align();
-    out_.insert(out_.end(), b.begin(), b.end());
-  }
-  void String(const std::string& s) {
-    Align();
-    out_.insert(out_.end(), s.begin(), s.end());
-    out_.push_back(0);
-  }
-  std::size_t size() const { return out_.size(); }
-  Bytes Take() {
-    Align();
-    return std::move(out_);
-  }
-
- private:
-  void Flush() {
-    out_.push_back(current_);
-    current_ = 0;
-    used_ = 0;
-  }
-  Bytes out_;
-  std::uint8_t current_ = 0;
-  int used_ = 0;
-};
-
-int SignedBits(std::int32_t v) {
-  int bits = 1;
-  while (bits < 32 && (v < -(1 << (bits - 1)) || v >= (1 << (bits - 1)))) ++bits;
-  return bits;
-}
 
 // A SHAPE record of closed polygons: a move to each polygon's first point (setting fill1
 // when `fill_bits` > 0), straight edges, the end record.
 Bytes EncodePolygons(const std::vector<std::vector<SwfPoint>>& polygons, int fill_bits) {
-  Bits bits;
-  bits.Put(static_cast<std::uint32_t>(fill_bits), 4);
-  bits.Put(0, 4);
+  SwfBitWriter bits;
+  bits.Bits(static_cast<std::uint32_t>(fill_bits), 4);
+  bits.Bits(0, 4);
   for (const auto& polygon : polygons) {
     if (polygon.empty()) continue;
-    const int move_bits = std::max(SignedBits(polygon[0].x), SignedBits(polygon[0].y));
-    bits.Put(0, 1);
-    bits.Put(fill_bits > 0 ? 0x05 : 0x01, 5);
-    bits.Put(static_cast<std::uint32_t>(move_bits), 5);
-    bits.Put(static_cast<std::uint32_t>(polygon[0].x), move_bits);
-    bits.Put(static_cast<std::uint32_t>(polygon[0].y), move_bits);
-    if (fill_bits > 0) bits.Put(1, fill_bits);
+    const int move_bits = std::max(SignedBitsFor(polygon[0].x), SignedBitsFor(polygon[0].y));
+    bits.Bits(0, 1);
+    bits.Bits(fill_bits > 0 ? 0x05 : 0x01, 5);
+    bits.Bits(static_cast<std::uint32_t>(move_bits), 5);
+    bits.Bits(static_cast<std::uint32_t>(polygon[0].x), move_bits);
+    bits.Bits(static_cast<std::uint32_t>(polygon[0].y), move_bits);
+    if (fill_bits > 0) bits.Bits(1, fill_bits);
     for (std::size_t i = 1; i <= polygon.size(); ++i) {
       const SwfPoint& from = polygon[i - 1];
       const SwfPoint& to = polygon[i % polygon.size()];
       const std::int32_t dx = to.x - from.x, dy = to.y - from.y;
-      const int n = std::max({SignedBits(dx), SignedBits(dy), 2});
-      bits.Put(1, 1);  // edge
-      bits.Put(1, 1);  // straight
-      bits.Put(static_cast<std::uint32_t>(n - 2), 4);
-      bits.Put(1, 1);  // general line
-      bits.Put(static_cast<std::uint32_t>(dx), n);
-      bits.Put(static_cast<std::uint32_t>(dy), n);
+      const int n = std::max({SignedBitsFor(dx), SignedBitsFor(dy), 2});
+      bits.Bits(1, 1);  // edge
+      bits.Bits(1, 1);  // straight
+      bits.Bits(static_cast<std::uint32_t>(n - 2), 4);
+      bits.Bits(1, 1);  // general line
+      bits.Bits(static_cast<std::uint32_t>(dx), n);
+      bits.Bits(static_cast<std::uint32_t>(dy), n);
     }
   }
-  bits.Put(0, 6);
+  bits.Bits(0, 6);
   return bits.Take();
 }
 
-void PutCxformWithAlpha(Bits& bits, const SwfColorTransform& c) {
-  bits.Put(1, 1);
-  bits.Put(1, 1);
-  bits.Put(15, 4);
-  for (int v : {c.mult_r, c.mult_g, c.mult_b, c.mult_a}) bits.Put(static_cast<std::uint32_t>(v), 15);
-  for (int v : {c.add_r, c.add_g, c.add_b, c.add_a}) bits.Put(static_cast<std::uint32_t>(v), 15);
+void PutCxformWithAlpha(SwfBitWriter& bits, const SwfColorTransform& c) {
+  bits.Bits(1, 1);
+  bits.Bits(1, 1);
+  bits.Bits(15, 4);
+  for (int v : {c.mult_r, c.mult_g, c.mult_b, c.mult_a}) bits.Bits(static_cast<std::uint32_t>(v), 15);
+  for (int v : {c.add_r, c.add_g, c.add_b, c.add_a}) bits.Bits(static_cast<std::uint32_t>(v), 15);
   bits.Align();
 }
 
@@ -132,7 +62,7 @@ Bytes Action(std::uint8_t code, const Bytes& body = {}) {
 }
 
 Bytes EncodeButtonRecords(const std::vector<SwfButtonRecord>& records, bool version2) {
-  Bits bits;
+  SwfBitWriter bits;
   for (const SwfButtonRecord& r : records) {
     bits.U8(r.states & 0x0F);
     bits.U16(r.character);
@@ -154,7 +84,7 @@ Bytes EncodeDefineFont3(std::uint16_t id, const std::string& name, const std::ve
     for (auto& p : scaled) p = {p.x * 20, p.y * 20};
     shapes.push_back(EncodePolygons({scaled}, 1));
   }
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.U8(0x80 | 0x08 | 0x04);  // layout, wide offsets, wide codes
   bits.U8(0);
@@ -180,7 +110,7 @@ Bytes EncodeDefineFont3(std::uint16_t id, const std::string& name, const std::ve
 
 Bytes EncodeDefineText(std::uint16_t id, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin, std::int32_t ymax,
                        const SwfMatrix& matrix, const std::vector<SwfTextRun>& runs, bool with_alpha) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.Append(EncodeRect(xmin, xmax, ymin, ymax));
   bits.Append(EncodeMatrix(matrix));
@@ -196,8 +126,8 @@ Bytes EncodeDefineText(std::uint16_t id, std::int32_t xmin, std::int32_t xmax, s
     bits.U16(run.height);
     bits.U8(static_cast<std::uint32_t>(run.glyphs.size()));
     for (const auto& [index, advance] : run.glyphs) {
-      bits.Put(index, glyph_bits);
-      bits.Put(static_cast<std::uint32_t>(advance), advance_bits);
+      bits.Bits(index, glyph_bits);
+      bits.Bits(static_cast<std::uint32_t>(advance), advance_bits);
     }
     bits.Align();
   }
@@ -206,7 +136,7 @@ Bytes EncodeDefineText(std::uint16_t id, std::int32_t xmin, std::int32_t xmax, s
 }
 
 Bytes EncodeDefineEditText(std::uint16_t id, const SwfEditText& e) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.Append(EncodeRect(e.xmin, e.xmax, e.ymin, e.ymax));
   const bool has_font = e.font_id != 0, has_class = !has_font && !e.font_class.empty();
@@ -251,18 +181,18 @@ Bytes EncodeDoAction(const std::vector<Bytes>& actions) {
 }
 
 Bytes EncodeBlurFilter(double blur_x, double blur_y, int passes) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U8(1);
   bits.Fixed(blur_x);
   bits.Fixed(blur_y);
-  bits.Put(static_cast<std::uint32_t>(passes), 5);
-  bits.Put(0, 3);
+  bits.Bits(static_cast<std::uint32_t>(passes), 5);
+  bits.Bits(0, 3);
   return bits.Take();
 }
 
 Bytes EncodeDropShadowFilter(SwfRgba colour, double blur_x, double blur_y, double angle, double distance,
                              double strength, int passes, bool inner, bool knockout, bool composite_source) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U8(0);
   bits.Rgba(colour);
   bits.Fixed(blur_x);
@@ -270,36 +200,36 @@ Bytes EncodeDropShadowFilter(SwfRgba colour, double blur_x, double blur_y, doubl
   bits.Fixed(angle);
   bits.Fixed(distance);
   bits.Fixed8(strength);
-  bits.Put(inner, 1);
-  bits.Put(knockout, 1);
-  bits.Put(composite_source, 1);
-  bits.Put(static_cast<std::uint32_t>(passes), 5);
+  bits.Bits(inner, 1);
+  bits.Bits(knockout, 1);
+  bits.Bits(composite_source, 1);
+  bits.Bits(static_cast<std::uint32_t>(passes), 5);
   return bits.Take();
 }
 
 Bytes EncodeGlowFilter(SwfRgba colour, double blur_x, double blur_y, double strength, int passes) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U8(2);
   bits.Rgba(colour);
   bits.Fixed(blur_x);
   bits.Fixed(blur_y);
   bits.Fixed8(strength);
-  bits.Put(0, 1);
-  bits.Put(0, 1);
-  bits.Put(1, 1);
-  bits.Put(static_cast<std::uint32_t>(passes), 5);
+  bits.Bits(0, 1);
+  bits.Bits(0, 1);
+  bits.Bits(1, 1);
+  bits.Bits(static_cast<std::uint32_t>(passes), 5);
   return bits.Take();
 }
 
 Bytes EncodeColorMatrixFilter(const std::vector<float>& matrix20) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U8(6);
   for (std::size_t i = 0; i < 20; ++i) bits.Float(i < matrix20.size() ? matrix20[i] : 0.f);
   return bits.Take();
 }
 
 Bytes EncodePlaceObject3Effects(const SwfPlace& place, std::uint8_t blend_mode, const std::vector<Bytes>& filters) {
-  Bits bits;
+  SwfBitWriter bits;
   std::uint8_t flags = place.move ? 0x01 : 0;
   if (place.character) flags |= 0x02;
   if (place.matrix) flags |= 0x04;
@@ -323,7 +253,7 @@ Bytes EncodePlaceObject3Effects(const SwfPlace& place, std::uint8_t blend_mode, 
 }
 
 Bytes EncodeDefineButton(std::uint16_t id, const std::vector<SwfButtonRecord>& records) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.Append(EncodeButtonRecords(records, false));
   bits.U8(0);  // no actions
@@ -331,7 +261,7 @@ Bytes EncodeDefineButton(std::uint16_t id, const std::vector<SwfButtonRecord>& r
 }
 
 Bytes EncodeDefineButton2(std::uint16_t id, const std::vector<SwfButtonRecord>& records) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.U8(0);   // track as push button
   bits.U16(0);  // no condition actions
@@ -340,12 +270,12 @@ Bytes EncodeDefineButton2(std::uint16_t id, const std::vector<SwfButtonRecord>& 
 }
 
 Bytes EncodeDefineButtonCxform(std::uint16_t button_id, const SwfColorTransform& c) {
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(button_id);
-  bits.Put(0, 1);
-  bits.Put(1, 1);
-  bits.Put(15, 4);
-  for (int v : {c.mult_r, c.mult_g, c.mult_b}) bits.Put(static_cast<std::uint32_t>(v), 15);
+  bits.Bits(0, 1);
+  bits.Bits(1, 1);
+  bits.Bits(15, 4);
+  for (int v : {c.mult_r, c.mult_g, c.mult_b}) bits.Bits(static_cast<std::uint32_t>(v), 15);
   return bits.Take();
 }
 
@@ -356,14 +286,14 @@ Bytes EncodeDefineMorphRect(std::uint16_t id, const std::vector<std::int32_t>& s
   };
   const Bytes start_edges = EncodePolygons({polygon(s)}, 1);
   const Bytes end_edges = EncodePolygons({polygon(e)}, 0);
-  Bits styles;
+  SwfBitWriter styles;
   styles.U8(1);
   styles.U8(0x00);
   styles.Rgba(start_colour);
   styles.Rgba(end_colour);
   styles.U8(0);  // no line styles
   const Bytes style_bytes = styles.Take();
-  Bits bits;
+  SwfBitWriter bits;
   bits.U16(id);
   bits.Append(EncodeRect(s[0], s[2], s[1], s[3]));
   bits.Append(EncodeRect(e[0], e[2], e[1], e[3]));
