@@ -11,35 +11,20 @@
 #include <vector>
 
 #include "converter/convert/conversion_run.h"
+#include "converter/convert/plain_main_settings.h"
 
 namespace gleam::convert::run_fakes {
 
-struct FakeMain : RunMainSettings {
-  std::int64_t start = 0, end = 10, limit = 99;
-  double ips = 1, ips1 = 999;
-  bool manual = false;
-  double width = 8, height = 6;
-  std::int32_t movie_w = 8, movie_h = 6;
-  int interpolation = kInterpolationSharpen;
-  std::string effect = "None";
-  std::string movie_path;
-  std::int32_t picture_count = -1;
-
-  std::int64_t start_frame() const override { return start; }
-  std::int64_t end_frame() const override { return end; }
-  std::int64_t frame_limit() const override { return limit; }
-  void set_frame_limit(std::int64_t value) override { limit = value; }
-  double IPS() const override { return ips; }
-  double IPS1() const override { return ips1; }
-  bool manual_mode() const override { return manual; }
-  double pic_width() const override { return width; }
-  double pic_height() const override { return height; }
-  std::int32_t movie_width() const override { return movie_w; }
-  std::int32_t movie_height() const override { return movie_h; }
-  int interpolation_index() const override { return interpolation; }
-  std::string effect_name() const override { return effect; }
-  std::string path() const override { return movie_path; }
-  void set_picture_count(std::int32_t value) override { picture_count = value; }
+struct FakeMain : PlainMainSettings {
+  FakeMain() {
+    end = 10;
+    limit = 99;
+    width = 8;
+    height = 6;
+    movie_w = 8;
+    movie_h = 6;
+    picture_count = -1;
+  }
 };
 
 struct FakeDialog : RunDialogChoices {

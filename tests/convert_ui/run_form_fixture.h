@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <deque>
 
+#include "converter/convert/plain_main_settings.h"
 #include "converter/convert/run_interfaces.h"
 #include "converter/convert/ui/run_form.h"
 #include "converter/convert/ui/sure_form.h"
@@ -15,29 +16,16 @@
 namespace gleam::convert::testing {
 
 // Main-window settings fixed by a test.
-struct FixedMainSettings : RunMainSettings {
-  std::int64_t start = 0, end = 10, limit = 10;
-  double ips = 1, ips1 = 999, width = 40, height = 30;
-  bool manual = false;
-  std::int32_t movie_w = 40, movie_h = 30;
-  std::string movie_path = "/nowhere/clip.swf";
-  std::int32_t picture_count = 0;
-
-  std::int64_t start_frame() const override { return start; }
-  std::int64_t end_frame() const override { return end; }
-  std::int64_t frame_limit() const override { return limit; }
-  void set_frame_limit(std::int64_t value) override { limit = value; }
-  double IPS() const override { return ips; }
-  double IPS1() const override { return ips1; }
-  bool manual_mode() const override { return manual; }
-  double pic_width() const override { return width; }
-  double pic_height() const override { return height; }
-  std::int32_t movie_width() const override { return movie_w; }
-  std::int32_t movie_height() const override { return movie_h; }
-  int interpolation_index() const override { return kInterpolationSharpen; }
-  std::string effect_name() const override { return "None"; }
-  std::string path() const override { return movie_path; }
-  void set_picture_count(std::int32_t value) override { picture_count = value; }
+struct FixedMainSettings : PlainMainSettings {
+  FixedMainSettings() {
+    end = 10;
+    limit = 10;
+    width = 40;
+    height = 30;
+    movie_w = 40;
+    movie_h = 30;
+    movie_path = "/nowhere/clip.swf";
+  }
 };
 
 // Answers the message dialog's showings from a script, in order (Ok when the script has run
