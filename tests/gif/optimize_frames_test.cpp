@@ -7,7 +7,7 @@ namespace {
 
 using testing::AppendFrame;
 using testing::Filled;
-using testing::FrameSpec;
+using testing::FrameDef;
 
 constexpr TFrameOptimizations kAllSteps = 31;
 const imaging::Palette kFourColours{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};

@@ -6,7 +6,7 @@ namespace gleam::gif {
 namespace {
 
 using testing::AppendFrame;
-using testing::FrameSpec;
+using testing::FrameDef;
 
 constexpr imaging::Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 

@@ -9,7 +9,7 @@ namespace gleam::gif {
 namespace {
 
 using testing::AppendFrame;
-using testing::FrameSpec;
+using testing::FrameDef;
 
 constexpr imaging::Rgb kA{10, 0, 0}, kB{20, 0, 0}, kC{30, 0, 0};
 

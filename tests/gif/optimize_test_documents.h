@@ -9,7 +9,7 @@
 
 namespace gleam::gif::testing {
 
-struct FrameSpec {
+struct FrameDef {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> indices;  // rows top to bottom
@@ -19,7 +19,7 @@ struct FrameSpec {
   int top = 0;
 };
 
-inline TGIFSubImage& AppendFrame(TGIFImage& image, const FrameSpec& frame_def) {
+inline TGIFSubImage& AppendFrame(TGIFImage& image, const FrameDef& frame_def) {
   auto frame = std::make_unique<TGIFSubImage>(image);
   frame->SetLeft(static_cast<std::uint16_t>(frame_def.left));
   frame->SetTop(static_cast<std::uint16_t>(frame_def.top));

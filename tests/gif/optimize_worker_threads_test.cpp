@@ -62,12 +62,12 @@ std::string Build(const Recipe& recipe, int workers, std::vector<std::string>& r
       for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) picture[static_cast<std::size_t>(y) * kWidth + x] = colour;
     }
-    FrameSpec spec{kWidth, kHeight, picture, {}, f % 3 == 0 ? -1 : 60000 + f};
+    FrameDef frame_def{kWidth, kHeight, picture, {}, f % 3 == 0 ? -1 : 60000 + f};
     const bool global = recipe.global_every > 0 && f % recipe.global_every == 1;
     // Tables of different colour orders, so that equal colours have different indices.
-    if (!global) spec.local_colors = DistinctColours(32, f % 2 == 0 ? 3 : 1);
-    if (recipe.outside_every > 0 && f % recipe.outside_every == 2) spec.indices[5] = 250;
-    TGIFSubImage& frame = AppendFrame(image, spec);
+    if (!global) frame_def.local_colors = DistinctColours(32, f % 2 == 0 ? 3 : 1);
+    if (recipe.outside_every > 0 && f % recipe.outside_every == 2) frame_def.indices[5] = 250;
+    TGIFSubImage& frame = AppendFrame(image, frame_def);
     if (recipe.transparent_every > 0 && f % recipe.transparent_every == 3) MakeTransparent(frame, 7);
     if (recipe.dispose_previous_every > 0 && f % recipe.dispose_previous_every == 1) {
       if (frame.ControlExtension() == nullptr) MakeTransparent(frame, 0);
