@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "converter/convert/conversion_run.h"
+#include "converter/convert/plain_main_settings.h"
 #include "player/render/movie_player.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -10,35 +11,24 @@ namespace gleam::cli_test {
 namespace {
 
 // The run engine driven directly, with the choices the command line's defaults stand for.
-struct EngineChoices : convert::RunMainSettings,
+struct EngineChoices : convert::PlainMainSettings,
                        convert::RunDialogChoices,
                        convert::RunSurroundings,
                        convert::CapturePlayer {
   player::MoviePlayer movie;
-  std::int64_t start = 0, end = 7, limit = 7;
-  double ips = 1, ips1 = 999, width = 48, height = 36;
-  bool manual = false;
   int format = convert::kFormatAnimatedGif;
   convert::GifQuality quality = convert::GifQuality::Good;
   std::string delay = "0.1", folder;
-  std::string movie_file;
   convert::StillSettings still;
 
-  std::int64_t start_frame() const override { return start; }
-  std::int64_t end_frame() const override { return end; }
-  std::int64_t frame_limit() const override { return limit; }
-  void set_frame_limit(std::int64_t value) override { limit = value; }
-  double IPS() const override { return ips; }
-  double IPS1() const override { return ips1; }
-  bool manual_mode() const override { return manual; }
-  double pic_width() const override { return width; }
-  double pic_height() const override { return height; }
-  std::int32_t movie_width() const override { return 48; }
-  std::int32_t movie_height() const override { return 36; }
-  int interpolation_index() const override { return convert::kInterpolationSharpen; }
-  std::string effect_name() const override { return "None"; }
-  std::string path() const override { return movie_file; }
-  void set_picture_count(std::int32_t) override {}
+  EngineChoices() {
+    end = 7;
+    limit = 7;
+    width = 48;
+    height = 36;
+    movie_w = 48;
+    movie_h = 36;
+  }
 
   int format_index() const override { return format; }
   bool to_folder() const override { return !folder.empty(); }
@@ -66,7 +56,7 @@ struct EngineChoices : convert::RunMainSettings,
   void PaintTo(imaging::Bitmap& canvas) override { movie.Paint(canvas); }
 
   void Run() {
-    movie.Load(movie_file);
+    movie.Load(movie_path);
     movie.GotoFrame(static_cast<int>(start));
     movie.StopPlay();
     convert::ConversionRun run(*this, *this, *this, *this);
@@ -142,7 +132,7 @@ TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
     EXPECT_EQ(result.status, 0) << result.err;
 
     EngineChoices choices;
-    choices.movie_file = engine.path("clip.swf");
+    choices.movie_path = engine.path("clip.swf");
     choices.format = c.format;
     choices.quality = c.quality;
     choices.start = c.start;
