@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
+#include <exception>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <thread>
 
@@ -119,47 +118,50 @@ int EncodeCommand(const std::vector<std::string>& words) {
     return kExitOk;
   }
 
-  // The first picture sets the size; the others are read and colour-reduced ahead on the
-  // other cores. They join the GIF in their order, so the file does not depend on the jobs.
+  // The first picture sets the size. The pictures are read and colour-reduced a batch at a
+  // time on every core, then join the GIF in their order, so the file does not depend on the
+  // number of jobs.
   imaging::Bitmap first = ReadPicture(pictures[0]);
-  int width = first.width();
-  int height = first.height();
+  const int width = first.width();
+  const int height = first.height();
   convert::AnimatedGifAssembly gif(quality, width, height);
-  std::deque<std::future<imaging::Bitmap>> ahead;
-  std::size_t next = 1;
-  auto fill = [&] {
-    while (next < pictures.size() && ahead.size() < static_cast<std::size_t>(jobs)) {
-      const std::string& path = pictures[next++];
-      ahead.push_back(std::async(jobs > 1 ? std::launch::async : std::launch::deferred,
-                                 [&path, &gif] { return gif.PrepareFrame(ReadPicture(path)); }));
-    }
-  };
-  fill();
   ProgressMeter meter(progress);
   meter.SetTotal(static_cast<std::int32_t>(pictures.size()));
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    imaging::Bitmap picture;
-    if (i == 0) {
-      picture = gif.PrepareFrame(std::move(first));
-    } else {
-      picture = ahead.front().get();
-      ahead.pop_front();
+  const std::size_t batch = static_cast<std::size_t>(4 * jobs);
+  std::vector<imaging::Bitmap> ready;
+  std::vector<std::exception_ptr> failures;
+  for (std::size_t start = 0; start < pictures.size(); start += batch) {
+    const std::size_t size = std::min(batch, pictures.size() - start);
+    ready.assign(size, imaging::Bitmap());
+    failures.assign(size, nullptr);
+    gif::ForEachFrame(static_cast<int>(size), [&](int k) {
+      const std::size_t i = start + static_cast<std::size_t>(k);
+      try {
+        ready[k] = gif.PrepareFrame(i == 0 ? std::move(first) : ReadPicture(pictures[i]));
+      } catch (...) {
+        failures[k] = std::current_exception();  // raised when the picture's turn comes
+      }
+    });
+    for (std::size_t k = 0; k < size; ++k) {
+      const std::size_t i = start + k;
+      if (failures[k]) std::rethrow_exception(failures[k]);
+      imaging::Bitmap& picture = ready[k];
+      if (picture.width() != width || picture.height() != height) {
+        throw CliError(pictures[i] + ": is " + std::to_string(picture.width()) + "x" +
+                       std::to_string(picture.height()) + ", the first picture is " + std::to_string(width) +
+                       "x" + std::to_string(height));
+      }
+      try {
+        gif.AddPicture(std::move(picture), choices);
+      } catch (const std::exception& error) {
+        throw CliError(pictures[i] + ": " + error.what());
+      }
+      picture = imaging::Bitmap();
+      if (args.Has("verbose") && !quiet && progress != ProgressStyle::kJson) {
+        std::fprintf(stderr, "picture %zu: %s\n", i, pictures[i].c_str());
+      }
+      meter.Step({static_cast<std::int32_t>(i), pictures[i], "added", ""});
     }
-    fill();
-    if (picture.width() != width || picture.height() != height) {
-      throw CliError(pictures[i] + ": is " + std::to_string(picture.width()) + "x" +
-                     std::to_string(picture.height()) + ", the first picture is " + std::to_string(width) +
-                     "x" + std::to_string(height));
-    }
-    try {
-      gif.AddPicture(picture, choices);
-    } catch (const std::exception& error) {
-      throw CliError(pictures[i] + ": " + error.what());
-    }
-    if (args.Has("verbose") && !quiet && progress != ProgressStyle::kJson) {
-      std::fprintf(stderr, "picture %zu: %s\n", i, pictures[i].c_str());
-    }
-    meter.Step({static_cast<std::int32_t>(i), pictures[i], "added", ""});
   }
   try {
     gif.Finish(*output, choices);

@@ -105,6 +105,14 @@ imaging::Bitmap AnimatedGifAssembly::ReduceAsFrame(imaging::Bitmap picture) cons
   return usable ? reduced : picture;
 }
 
+void AnimatedGifAssembly::AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices) {
+  if (quality_ != GifQuality::Best) {
+    AddFrame(std::move(picture), choices);
+    return;
+  }
+  AddPicture(static_cast<const imaging::Bitmap&>(picture), choices);
+}
+
 void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices) {
   if (quality_ != GifQuality::Best) {
     AddFrame(picture, choices);
@@ -117,7 +125,14 @@ void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameCho
 }
 
 void AnimatedGifAssembly::AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices) {
-  int index = document_->AddFrame(frame);
+  AddFrameExtensions(document_->AddFrame(frame), choices);
+}
+
+void AnimatedGifAssembly::AddFrame(imaging::Bitmap&& frame, GifFrameChoices& choices) {
+  AddFrameExtensions(document_->AddFrame(std::move(frame)), choices);
+}
+
+void AnimatedGifAssembly::AddFrameExtensions(int index, GifFrameChoices& choices) {
   gif::TGIFSubImage& added = document_->Frames()[index];
   if (index == 0 && choices.cycle()) {
     auto& loop = added.FrameExtensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(added));
@@ -152,7 +167,7 @@ bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& 
       });
       for (int k = 0; k < size; ++k) {
         if (between_frames) between_frames();
-        AddFrame(ready[k], choices);
+        AddFrame(std::move(ready[k]), choices);
         ready[k] = imaging::Bitmap();
       }
     }

@@ -38,6 +38,8 @@ class AnimatedGifAssembly {
   // One finished picture of the run (or one that PrepareFrame returned). "Best" stacks it on the strip; the
   // other qualities add it to the document at once, reading the delay and cycle choices now.
   void AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices);
+  // The same, taking over a palette picture (PrepareFrame's result) without copying it.
+  void AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices);
 
   // Frames in the document (for "Best", the pictures on the strip).
   int picture_count() const;
@@ -51,6 +53,9 @@ class AnimatedGifAssembly {
 
  private:
   void AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices);
+  void AddFrame(imaging::Bitmap&& frame, GifFrameChoices& choices);
+  // The loop extension on the first frame when looping, and the delay's control extension.
+  void AddFrameExtensions(int index, GifFrameChoices& choices);
   // The document's import reduction of a 24-bit picture, done ahead (any thread).
   imaging::Bitmap ReduceAsFrame(imaging::Bitmap picture) const;
 

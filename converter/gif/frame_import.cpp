@@ -1,7 +1,6 @@
 // TGIFSubImage::Assign: a bitmap becomes the frame's index buffer and local colour table.
 
 #include <array>
-#include <cstring>
 
 #include "converter/gif/gif_image.h"
 #include "converter/gif/reduce_to_palette.h"
@@ -50,19 +49,49 @@ void ReportRowProgress(const TGIFImage& image, int row, int height) {
 void TGIFSubImage::Assign(const imaging::Bitmap& source) {
   Clear();
   if (source.empty()) return;
-  SetWidth(static_cast<std::uint16_t>(source.width()));
-  SetHeight(static_cast<std::uint16_t>(source.height()));
+  TakeSize(source.width(), source.height());
+  if (source.format() != imaging::PixelFormat::Bgr24) {
+    AssignReduced(source);
+  } else {
+    AssignReduced(ReduceToPalette(source, image_->PaletteMethod, image_->DiffusionMode, image_->PaletteBits, nullptr));
+  }
+}
 
-  const bool indexed = source.format() != imaging::PixelFormat::Bgr24;
-  imaging::Bitmap bitmap = indexed ? source
-                                   : ReduceToPalette(source, image_->PaletteMethod, image_->DiffusionMode,
-                                                     image_->PaletteBits, nullptr);
+void TGIFSubImage::Assign(imaging::Bitmap&& source) {
+  if (source.format() == imaging::PixelFormat::Bgr24) {
+    Assign(static_cast<const imaging::Bitmap&>(source));
+    return;
+  }
+  Clear();
+  if (source.empty()) return;
+  TakeSize(source.width(), source.height());
+  AssignReduced(std::move(source));
+}
+
+// Sets the bounds as SetWidth then SetHeight do (the screen grows, with its warnings, in that
+// order) without filling an index buffer that the import overwrites at once.
+void TGIFSubImage::TakeSize(int width, int height) {
+  width_ = static_cast<std::uint16_t>(width);
+  height_ = 0;
+  image_->FrameResized(*this);
+  height_ = static_cast<std::uint16_t>(height);
+  image_->FrameResized(*this);
+}
+
+void TGIFSubImage::AssignReduced(imaging::Bitmap bitmap) {
   // A reduction with settings outside their ranges gives no picture; reading rows of it fails
   // here rather than leaving a frame whose indices have no colour table.
-  if (bitmap.width() != width_ || bitmap.height() != height_)
+  if (bitmap.width() != width_ || bitmap.height() != height_) {
+    indices_.assign(static_cast<std::size_t>(width_) * height_, 0);
     throw GIFException("Scan line index out of range");
+  }
 
-  indices_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  const std::size_t pixel_count = static_cast<std::size_t>(width_) * height_;
+  if (bitmap.format() == imaging::PixelFormat::Indexed8) {
+    indices_.assign(bitmap.data(), bitmap.data() + pixel_count);
+  } else {
+    indices_.assign(pixel_count, 0);
+  }
   image_->Progress(TProgressStage::psStarting, 0, kConverting);
   try {
     const int width = width_;
@@ -70,11 +99,7 @@ void TGIFSubImage::Assign(const imaging::Bitmap& source) {
     switch (bitmap.format()) {
       case imaging::PixelFormat::Indexed8:
         local_colors_.Assign(bitmap.palette());
-        for (int y = 0; y < height; ++y) {
-          ReportRowProgress(*image_, y, height);
-          std::memcpy(indices_.data() + static_cast<std::size_t>(y) * width, bitmap.row(y),
-                      static_cast<std::size_t>(width));
-        }
+        for (int y = 0; y < height; ++y) ReportRowProgress(*image_, y, height);
         break;
       case imaging::PixelFormat::Indexed4:
       case imaging::PixelFormat::Indexed1:

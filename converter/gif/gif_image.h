@@ -102,6 +102,8 @@ class TGIFSubImage {
   // Imports a bitmap (colour reduction with the document's settings for 24-bit pictures;
   // 1/4/8-bit bitmaps keep their palette). Defined with the frame import.
   void Assign(const imaging::Bitmap& source);
+  // The same; a 1/4/8-bit bitmap is kept as FrameBitmap without a copy.
+  void Assign(imaging::Bitmap&& source);
 
   // gv89a when LocalColors is Sorted or the frame has any extension, else gv87a.
   TGIFVersion Version() const;
@@ -117,6 +119,8 @@ class TGIFSubImage {
  private:
   friend class TGIFGraphicControlExtension;
   void Resized(bool changed);
+  void TakeSize(int width, int height);
+  void AssignReduced(imaging::Bitmap bitmap);
 
   TGIFImage* image_;
   std::uint16_t left_ = 0;
@@ -223,6 +227,7 @@ class TGIFImage {
   // A new frame imported from `source` (see TGIFSubImage::Assign); returns its index.
   // When the import fails the frame is freed and the error propagates.
   int AddFrame(const imaging::Bitmap& source);
+  int AddFrame(imaging::Bitmap&& source);
   // Appends a ready frame; a null frame fails with "Object type not supported for operation".
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
 

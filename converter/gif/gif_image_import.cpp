@@ -8,6 +8,12 @@ int TGIFImage::AddFrame(const imaging::Bitmap& source) {
   return AddFrame(std::move(frame));
 }
 
+int TGIFImage::AddFrame(imaging::Bitmap&& source) {
+  auto frame = std::make_unique<TGIFSubImage>(*this);
+  frame->Assign(std::move(source));
+  return AddFrame(std::move(frame));
+}
+
 void TGIFImage::Assign(const imaging::Bitmap& source) {
   Clear();
   AddFrame(source);
