@@ -34,11 +34,13 @@ bool DisposesToBackgroundOrPrevious(const TGIFSubImage& frame) {
   return control != nullptr && (control->DisposalMethod() == 2 || control->DisposalMethod() == 3);
 }
 
-// The pixels of `frame` equal in colour to those of `previous`, for the common case of two
-// frames with their own colour tables and every index inside its table. Anything else
-// (shared tables, indices outside the table) is left to MergeWithPrevious.
-Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
+// The pixels of `frame` equal in colour to those of `previous` (0xFF in the mask), for the
+// common case of two frames with their own colour tables and every index inside its table.
+// Anything else (shared tables, indices outside the table) is left to MergeWithPrevious.
+// `mask` is a buffer to reuse.
+Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std::vector<std::uint8_t> mask) {
   Repeats found;
+  found.mask = std::move(mask);
   if (frame.Empty() || previous.Empty() || DisposesToBackgroundOrPrevious(previous)) return found;
   const std::optional<FrameRect> common = Intersection(RectOf(frame), RectOf(previous));
   if (!common) return found;
@@ -70,7 +72,13 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
   if (previous_transparent >= 0) previous_colors[previous_transparent] = 0x02000000u;
 
   found.compared = true;
-  found.mask.assign(frame.Indices().size(), 0);
+  const std::size_t frame_size = frame.Indices().size();
+  if (common->left == frame.Left() && common->top == frame.Top() && common->right - common->left == frame.Width() &&
+      common->bottom - common->top == frame.Height()) {
+    found.mask.resize(frame_size);  // every byte is written below
+  } else {
+    found.mask.assign(frame_size, 0);
+  }
   const int span = common->right - common->left;
   std::uint8_t any = 0;
   for (int y = common->top; y < common->bottom; ++y) {
@@ -82,7 +90,7 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous) {
                                   (common->left - previous.Left());
     std::uint8_t* repeats = found.mask.data() + own_start;
     for (int k = 0; k < span; ++k) {
-      const std::uint8_t repeat = own_colors[own[k]] == previous_colors[earlier[k]] ? 1 : 0;
+      const std::uint8_t repeat = own_colors[own[k]] == previous_colors[earlier[k]] ? 0xFF : 0;
       repeats[k] = repeat;
       any |= repeat;
     }
@@ -110,6 +118,12 @@ int TakeRepeats(TGIFSubImage& frame, const Repeats& found) {
   return found.any ? transparent : -1;
 }
 
+// The repeating pixels (0xFF in the mask) become the transparent index.
+void Rewrite(std::uint8_t* __restrict indices, const std::uint8_t* __restrict mask, std::size_t size,
+             std::uint8_t transparent) {
+  for (std::size_t p = 0; p < size; ++p) indices[p] = static_cast<std::uint8_t>((mask[p] & transparent) | (~mask[p] & indices[p]));
+}
+
 }  // namespace
 
 void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& visited) {
@@ -123,6 +137,7 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
   const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1, 64));
   std::vector<Repeats> found;
   std::vector<int> transparent;
+  std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(batch));  // reused by every batch
   for (int last = frames.Count() - 1; last >= 1; last -= batch) {
     const int first = std::max(1, last - batch + 1);
     const int size = last - first + 1;
@@ -130,7 +145,7 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
     transparent.assign(static_cast<std::size_t>(size), -1);
     ForEachFrame(size, [&](int k) {
       const int i = last - k;
-      found[k] = FindRepeats(frames[i], frames[PreviousIndex(frames, i)]);
+      found[k] = FindRepeats(frames[i], frames[PreviousIndex(frames, i)], std::move(masks[k]));
     });
     for (int k = 0; k < size; ++k) {
       const int i = last - k;
@@ -142,13 +157,11 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
       visited(frames[i].HasTransparency());
     }
     ForEachFrame(size, [&](int k) {
-      if (transparent[k] < 0) return;
-      std::uint8_t* indices = frames[last - k].Indices().data();
-      const std::uint8_t value = static_cast<std::uint8_t>(transparent[k]);
-      const std::uint8_t* mask = found[k].mask.data();
-      const std::size_t size = found[k].mask.size();
-      for (std::size_t p = 0; p < size; ++p) indices[p] = mask[p] ? value : indices[p];
-      std::vector<std::uint8_t>().swap(found[k].mask);
+      if (transparent[k] >= 0) {
+        Rewrite(frames[last - k].Indices().data(), found[k].mask.data(), found[k].mask.size(),
+                static_cast<std::uint8_t>(transparent[k]));
+      }
+      masks[k] = std::move(found[k].mask);
     });
   }
 }
