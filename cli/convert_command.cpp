@@ -8,6 +8,7 @@
 #include "cli/cli_choices.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
+#include "cli/picture_memory.h"
 #include "cli/interrupt.h"
 #include "cli/movie_capture.h"
 #include "cli/terminal_surroundings.h"
@@ -167,6 +168,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   if (args.positional().size() != 1) throw UsageError("convert needs exactly one MOVIE");
   if (args.Has("yes") && args.Has("no-clobber")) throw UsageError("use either --yes or --no-clobber");
   if (args.Has("loop") && args.Has("no-loop")) throw UsageError("use either --loop or --no-loop");
+  PrepareForPictureBuffers();
 
   CliDialogChoices dialog;
   if (auto word = args.Value("format")) dialog.format = ParseFormat(*word);

@@ -12,6 +12,7 @@
 #include "cli/cli_choices.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
+#include "cli/picture_memory.h"
 #include "cli/progress_meter.h"
 #include "converter/convert/gif_assembly.h"
 #include "converter/gif/frame_workers.h"
@@ -99,6 +100,7 @@ int EncodeCommand(const std::vector<std::string>& words) {
   unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int jobs = static_cast<int>(args.Integer("jobs", 1, 64).value_or(cores));
   gif::SetFrameWorkerCount(jobs);
+  PrepareForPictureBuffers();
   bool quiet = args.Has("quiet");
   std::string style = args.Value("progress").value_or("auto");
   ProgressStyle progress =
