@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "converter/gif/frame_workers.h"
+#include "converter/gif/index_histogram.h"
 #include "converter/gif/middle_pivot_sort.h"
 
 namespace gleam::gif {
@@ -57,8 +58,7 @@ bool TColorMapOptimizer::CountWithinTable(THistogram& histogram, const TGIFSubIm
   const int entries = static_cast<int>(histogram.entries.size());
   const bool transparent = frame.HasTransparency() && frame.ControlExtension() != nullptr;
   const int transparent_index = transparent ? frame.ControlExtension()->TransparentIndex() : -1;
-  std::array<std::int64_t, TGIFColorMap::kMaxColors> counts{};
-  for (const std::uint8_t index : frame.Indices()) ++counts[index];
+  const std::array<std::int64_t, TGIFColorMap::kMaxColors> counts = CountIndices(frame.Indices());
   for (int index = 0; index < TGIFColorMap::kMaxColors; ++index) {
     if (index == transparent_index) {
       any_transparent = counts[index] > 0;

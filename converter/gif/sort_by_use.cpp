@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converter/gif/gif_image.h"
+#include "converter/gif/index_histogram.h"
 #include "converter/gif/middle_pivot_sort.h"
 
 namespace gleam::gif {
@@ -38,9 +39,8 @@ bool TGIFColorMap::SortByUse() {
   std::vector<UsePair> pairs(static_cast<std::size_t>(count_));
   for (int index = 0; index < count_; ++index) pairs[index].old_index = index;
   for (const TGIFSubImage* frame : frames) {
-    for (const std::uint8_t index : frame->Indices()) {
-      if (index < count_) ++pairs[index].count;
-    }
+    const std::array<std::int64_t, 256> counts = CountIndices(frame->Indices());
+    for (int index = 0; index < count_; ++index) pairs[index].count += counts[index];
   }
   MiddlePivotSort(pairs, [](const UsePair& pair) { return pair.count; });
 
