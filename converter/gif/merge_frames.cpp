@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "converter/gif/frame_rect.h"
 #include "converter/gif/frame_workers.h"
+#include "converter/gif/repeat_scan.h"
 
 namespace gleam::gif {
 namespace {
@@ -32,6 +35,28 @@ int PreviousIndex(const TGIFImageList& frames, int i) {
 bool DisposesToBackgroundOrPrevious(const TGIFSubImage& frame) {
   const TGIFGraphicControlExtension* control = frame.ControlExtension();
   return control != nullptr && (control->DisposalMethod() == 2 || control->DisposalMethod() == 3);
+}
+
+// For each index of the frame's table, the index of the previous frame's table with the same
+// colour, or a value no previous index has; none when the previous table repeats a colour or
+// uses all 256 indices (then colours are compared pixel by pixel).
+std::optional<std::array<std::uint8_t, 256>> Translation(
+    const std::array<std::uint32_t, TGIFColorMap::kMaxColors>& own_colors, int own_count,
+    const std::array<std::uint32_t, TGIFColorMap::kMaxColors>& previous_colors, int previous_count) {
+  if (previous_count >= 256) return std::nullopt;
+  std::vector<std::pair<std::uint32_t, int>> previous(static_cast<std::size_t>(previous_count));
+  for (int j = 0; j < previous_count; ++j) previous[j] = {previous_colors[j], j};
+  std::sort(previous.begin(), previous.end());
+  for (std::size_t j = 1; j < previous.size(); ++j) {
+    if (previous[j].first == previous[j - 1].first) return std::nullopt;
+  }
+  std::array<std::uint8_t, 256> translation;
+  translation.fill(static_cast<std::uint8_t>(previous_count));  // matches no index below the count
+  for (int i = 0; i < own_count; ++i) {
+    const auto match = std::lower_bound(previous.begin(), previous.end(), std::make_pair(own_colors[i], 0));
+    if (match != previous.end() && match->first == own_colors[i]) translation[i] = static_cast<std::uint8_t>(match->second);
+  }
+  return translation;
 }
 
 // The pixels of `frame` equal in colour to those of `previous` (0xFF in the mask), for the
@@ -80,6 +105,8 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std
     found.mask.assign(frame_size, 0);
   }
   const int span = common->right - common->left;
+  const std::optional<std::array<std::uint8_t, 256>> translation =
+      Translation(own_colors, own_table.Count(), previous_colors, previous_table.Count());
   std::uint8_t any = 0;
   for (int y = common->top; y < common->bottom; ++y) {
     const std::size_t own_start =
@@ -89,6 +116,10 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std
                                   static_cast<std::size_t>(y - previous.Top()) * previous.Width() +
                                   (common->left - previous.Left());
     std::uint8_t* repeats = found.mask.data() + own_start;
+    if (translation) {
+      if (MarkRepeats(own, earlier, static_cast<std::size_t>(span), *translation, repeats)) any = 1;
+      continue;
+    }
     for (int k = 0; k < span; ++k) {
       const std::uint8_t repeat = own_colors[own[k]] == previous_colors[earlier[k]] ? 0xFF : 0;
       repeats[k] = repeat;

@@ -1,0 +1,44 @@
+#include "converter/gif/repeat_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace gleam::gif {
+namespace {
+
+// Row lengths around the 64-byte blocks of the wide path, with translations that send
+// indices to both halves of the table and to a value no earlier index has.
+TEST(MarkRepeats, AgreesWithThePixelByPixelRuleForEveryRowLength) {
+  std::mt19937 random(7);
+  std::array<std::uint8_t, 256> translation;
+  for (int i = 0; i < 256; ++i) translation[i] = static_cast<std::uint8_t>((i * 37 + 11) % 200);
+  for (const std::size_t span : {0u, 1u, 63u, 64u, 65u, 128u, 200u, 1031u}) {
+    std::vector<std::uint8_t> own(span), earlier(span), mask(span, 0x55);
+    for (std::size_t k = 0; k < span; ++k) {
+      own[k] = static_cast<std::uint8_t>(random());
+      // About half of the pixels repeat.
+      earlier[k] = random() % 2 ? translation[own[k]] : static_cast<std::uint8_t>(random() % 256);
+    }
+    bool any_expected = false;
+    const bool any = MarkRepeats(own.data(), earlier.data(), span, translation, mask.data());
+    for (std::size_t k = 0; k < span; ++k) {
+      const bool repeat = translation[own[k]] == earlier[k];
+      any_expected = any_expected || repeat;
+      ASSERT_EQ(mask[k], repeat ? 0xFF : 0x00) << "span " << span << " pixel " << k;
+    }
+    EXPECT_EQ(any, any_expected) << "span " << span;
+  }
+}
+
+TEST(MarkRepeats, NoRepeatWhenNoTranslationMatches) {
+  std::array<std::uint8_t, 256> translation;
+  translation.fill(250);
+  std::vector<std::uint8_t> own(100, 3), earlier(100, 4), mask(100, 1);
+  EXPECT_FALSE(MarkRepeats(own.data(), earlier.data(), own.size(), translation, mask.data()));
+  EXPECT_EQ(mask, std::vector<std::uint8_t>(100, 0));
+}
+
+}  // namespace
+}  // namespace gleam::gif
