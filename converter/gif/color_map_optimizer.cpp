@@ -5,6 +5,7 @@
 
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/index_histogram.h"
+#include "converter/gif/index_scans.h"
 #include "converter/gif/middle_pivot_sort.h"
 
 namespace gleam::gif {
@@ -205,7 +206,7 @@ void TColorMapOptimizer::RewriteFrames() {
       translation[frame->ControlExtension()->TransparentIndex()] = static_cast<std::uint8_t>(transparent_index_);
       frame->ControlExtension()->SetTransparentIndex(transparent_index_);
     }
-    for (std::uint8_t& index : frame->Indices()) index = translation[index];
+    TranslateIndices(frame->Indices().data(), frame->Indices().size(), translation);
   });
   for (const auto& frame : image_.Frames()) frame->DropFrameBitmap();
 }

@@ -9,7 +9,7 @@
 
 #include "converter/gif/frame_rect.h"
 #include "converter/gif/frame_workers.h"
-#include "converter/gif/repeat_scan.h"
+#include "converter/gif/index_scans.h"
 
 namespace gleam::gif {
 namespace {
@@ -40,7 +40,7 @@ bool DisposesToBackgroundOrPrevious(const TGIFSubImage& frame) {
 // For each index of the frame's table, the index of the previous frame's table with the same
 // colour, or a value no previous index has; none when the previous table repeats a colour or
 // uses all 256 indices (then colours are compared pixel by pixel).
-std::optional<std::array<std::uint8_t, 256>> Translation(
+std::optional<IndexTranslation> Translation(
     const std::array<std::uint32_t, TGIFColorMap::kMaxColors>& own_colors, int own_count,
     const std::array<std::uint32_t, TGIFColorMap::kMaxColors>& previous_colors, int previous_count) {
   if (previous_count >= 256) return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<std::array<std::uint8_t, 256>> Translation(
   for (std::size_t j = 1; j < previous.size(); ++j) {
     if (previous[j].first == previous[j - 1].first) return std::nullopt;
   }
-  std::array<std::uint8_t, 256> translation;
+  IndexTranslation translation;
   translation.fill(static_cast<std::uint8_t>(previous_count));  // matches no index below the count
   for (int i = 0; i < own_count; ++i) {
     const auto match = std::lower_bound(previous.begin(), previous.end(), std::make_pair(own_colors[i], 0));
@@ -77,8 +77,7 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std
   }
   // An index outside its table (which MergeWithPrevious reports) sends the frame there.
   const auto within = [](const TGIFSubImage& image, const TGIFColorMap& table) {
-    const auto& indices = image.Indices();
-    return *std::max_element(indices.begin(), indices.end()) < table.Count();
+    return HighestIndex(image.Indices().data(), image.Indices().size()) < table.Count();
   };
   if (!within(frame, own_table) || !within(previous, previous_table)) {
     found.one_by_one = true;
@@ -105,7 +104,7 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std
     found.mask.assign(frame_size, 0);
   }
   const int span = common->right - common->left;
-  const std::optional<std::array<std::uint8_t, 256>> translation =
+  const std::optional<IndexTranslation> translation =
       Translation(own_colors, own_table.Count(), previous_colors, previous_table.Count());
   std::uint8_t any = 0;
   for (int y = common->top; y < common->bottom; ++y) {

@@ -6,6 +6,7 @@
 
 #include "converter/gif/gif_image.h"
 #include "converter/gif/index_histogram.h"
+#include "converter/gif/index_scans.h"
 #include "converter/gif/middle_pivot_sort.h"
 
 namespace gleam::gif {
@@ -52,7 +53,7 @@ bool TGIFColorMap::SortByUse() {
   for (int index = 0; index < kMaxColors; ++index) translation[index] = static_cast<std::uint8_t>(index);
   for (int k = 0; k < count_; ++k) translation[pairs[k].old_index] = static_cast<std::uint8_t>(k);
   for (TGIFSubImage* frame : frames) {
-    for (std::uint8_t& index : frame->Indices()) index = translation[index];
+    TranslateIndices(frame->Indices().data(), frame->Indices().size(), translation);
     if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
       frame->ControlExtension()->SetTransparentIndex(
           translation[frame->ControlExtension()->TransparentIndex()]);
