@@ -25,6 +25,10 @@ void TranslatePlain(std::uint8_t* indices, std::size_t size, const IndexTranslat
   for (std::size_t k = 0; k < size; ++k) indices[k] = translation[indices[k]];
 }
 
+void ReplacePlain(std::uint8_t* indices, const std::uint8_t* mask, std::size_t size, std::uint8_t value) {
+  for (std::size_t k = 0; k < size; ++k) indices[k] = static_cast<std::uint8_t>((mask[k] & value) | (~mask[k] & indices[k]));
+}
+
 std::uint8_t HighestPlain(const std::uint8_t* indices, std::size_t size) {
   std::uint8_t highest = 0;
   for (std::size_t k = 0; k < size; ++k) highest = std::max(highest, indices[k]);
@@ -72,6 +76,15 @@ GLEAM_VBMI void TranslateVbmi(std::uint8_t* indices, std::size_t size, const Ind
   TranslatePlain(indices + k, size - k, translation);
 }
 
+GLEAM_VBMI void ReplaceVbmi(std::uint8_t* indices, const std::uint8_t* mask, std::size_t size, std::uint8_t value) {
+  const __m512i values = _mm512_set1_epi8(static_cast<char>(value));
+  std::size_t k = 0;
+  for (; k + 64 <= size; k += 64) {
+    _mm512_mask_storeu_epi8(indices + k, _mm512_movepi8_mask(_mm512_loadu_si512(mask + k)), values);
+  }
+  ReplacePlain(indices + k, mask + k, size - k, value);
+}
+
 GLEAM_VBMI std::uint8_t HighestVbmi(const std::uint8_t* indices, std::size_t size) {
   __m512i highest = _mm512_setzero_si512();
   std::size_t k = 0;
@@ -102,6 +115,13 @@ void TranslateIndices(std::uint8_t* indices, std::size_t size, const IndexTransl
   if (HasVbmi()) return TranslateVbmi(indices, size, translation);
 #endif
   TranslatePlain(indices, size, translation);
+}
+
+void ReplaceMasked(std::uint8_t* indices, const std::uint8_t* mask, std::size_t size, std::uint8_t value) {
+#ifdef GLEAM_INDEX_SCANS_VBMI
+  if (HasVbmi()) return ReplaceVbmi(indices, mask, size, value);
+#endif
+  ReplacePlain(indices, mask, size, value);
 }
 
 std::uint8_t HighestIndex(const std::uint8_t* indices, std::size_t size) {

@@ -20,6 +20,9 @@ bool MarkRepeats(const std::uint8_t* own, const std::uint8_t* earlier, std::size
 // indices[k] = translation[indices[k]] for every k.
 void TranslateIndices(std::uint8_t* indices, std::size_t size, const IndexTranslation& translation);
 
+// indices[k] = value wherever mask[k] is 0xFF (mask bytes are 0 or 0xFF).
+void ReplaceMasked(std::uint8_t* indices, const std::uint8_t* mask, std::size_t size, std::uint8_t value);
+
 // The largest index in the buffer; 0 when it is empty.
 std::uint8_t HighestIndex(const std::uint8_t* indices, std::size_t size);
 

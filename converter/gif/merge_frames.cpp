@@ -148,12 +148,6 @@ int TakeRepeats(TGIFSubImage& frame, const Repeats& found) {
   return found.any ? transparent : -1;
 }
 
-// The repeating pixels (0xFF in the mask) become the transparent index.
-void Rewrite(std::uint8_t* __restrict indices, const std::uint8_t* __restrict mask, std::size_t size,
-             std::uint8_t transparent) {
-  for (std::size_t p = 0; p < size; ++p) indices[p] = static_cast<std::uint8_t>((mask[p] & transparent) | (~mask[p] & indices[p]));
-}
-
 }  // namespace
 
 void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& visited) {
@@ -188,8 +182,8 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
     }
     ForEachFrame(size, [&](int k) {
       if (transparent[k] >= 0) {
-        Rewrite(frames[last - k].Indices().data(), found[k].mask.data(), found[k].mask.size(),
-                static_cast<std::uint8_t>(transparent[k]));
+        ReplaceMasked(frames[last - k].Indices().data(), found[k].mask.data(), found[k].mask.size(),
+                      static_cast<std::uint8_t>(transparent[k]));
       }
       masks[k] = std::move(found[k].mask);
     });

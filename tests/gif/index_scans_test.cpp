@@ -41,8 +41,8 @@ TEST(MarkRepeats, NoRepeatWhenNoTranslationMatches) {
   EXPECT_EQ(mask, std::vector<std::uint8_t>(100, 0));
 }
 
-// Translation and the highest index over the same lengths, against the plain definitions.
-TEST(IndexScans, TranslateAndHighestAgreeWithThePlainRuleForEveryLength) {
+// Translation, masked replacement and the highest index over the same lengths, against the plain definitions.
+TEST(IndexScans, TranslateReplaceAndHighestAgreeWithThePlainRuleForEveryLength) {
   std::mt19937 random(11);
   IndexTranslation translation;
   for (int i = 0; i < 256; ++i) translation[i] = static_cast<std::uint8_t>(255 - (i * 7) % 256);
@@ -56,6 +56,14 @@ TEST(IndexScans, TranslateAndHighestAgreeWithThePlainRuleForEveryLength) {
     std::vector<std::uint8_t> expected(size);
     for (std::size_t k = 0; k < size; ++k) expected[k] = translation[indices[k]];
     TranslateIndices(indices.data(), size, translation);
+    EXPECT_EQ(indices, expected) << "size " << size;
+
+    std::vector<std::uint8_t> mask(size);
+    for (std::size_t k = 0; k < size; ++k) {
+      mask[k] = random() % 3 == 0 ? 0xFF : 0;
+      if (mask[k]) expected[k] = 77;
+    }
+    ReplaceMasked(indices.data(), mask.data(), size, 77);
     EXPECT_EQ(indices, expected) << "size " << size;
   }
 }
