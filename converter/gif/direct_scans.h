@@ -6,10 +6,13 @@
 // state in registers, which makes them several times faster.
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "converter/gif/color_lookup.h"
 #include "imaging/bitmap.h"
 
 namespace gleam::gif {
@@ -85,6 +88,134 @@ void ScanFloydSteinberg(const imaging::Bitmap& bgr24, Lookup& lookup, imaging::B
     cell[0] = red.below_previous;
     cell[1] = green.below_previous;
     cell[2] = blue.below_previous;
+  }
+}
+
+// ---- Floyd-Steinberg onto the web cube
+//
+// The cube is separable, so each channel diffuses on its own, and the whole step from the
+// unclamped corrected value u = input + (cell + carried + 8) / 16 to the channel's error and
+// its share of the index depends on u alone. Bounds of u: an error v - 51 * ((v + 3) / 51)
+// of a clamped v lies in -3..47, so below is in -3..47, below-previous (below + 5e) in
+// -18..282, a cell (below-previous + 3e) in -27..423 and the carried 7e in -21..329; the
+// numerator cell + carried + 8 is then in -40..760, its quotient in -2..47 and u in -2..302.
+struct WebCubeSteps {
+  static constexpr int kLowest = -2;
+  static constexpr int kHighest = 255 + 760 / 16;
+  static constexpr int kCount = kHighest - kLowest + 1;
+
+  // Indexed by u - kLowest.
+  std::array<std::int64_t, kCount> error{};         // e = clamp(u) - chosen
+  std::array<std::int64_t, kCount> three_errors{};  // 3e
+  std::array<std::int64_t, kCount> five_errors{};   // 5e
+  std::array<std::int64_t, kCount> carried{};       // 7e, carried to the next pixel of the row
+  std::array<std::int64_t, kCount> red_part{};      // 36 * level
+  std::array<std::int64_t, kCount> green_part{};    // 6 * level
+  std::array<std::int64_t, kCount> blue_part{};     // level
+
+  static constexpr WebCubeSteps Make() {
+    WebCubeSteps steps;
+    for (int u = kLowest; u <= kHighest; ++u) {
+      const int value = std::clamp(u, 0, 255);
+      const int level = (value + 3) / 51;
+      const int error = value - 51 * level;
+      const int slot = u - kLowest;
+      steps.error[slot] = error;
+      steps.three_errors[slot] = 3 * error;
+      steps.five_errors[slot] = 5 * error;
+      steps.carried[slot] = 7 * error;
+      steps.red_part[slot] = 36 * level;
+      steps.green_part[slot] = 6 * level;
+      steps.blue_part[slot] = level;
+    }
+    return steps;
+  }
+};
+
+inline constexpr WebCubeSteps kWebCubeSteps = WebCubeSteps::Make();
+
+// When `error` is not zero: cell = new_cell, below_previous = new_below_previous and
+// below = error; otherwise all three stay. Conditional moves rather than a branch, as
+// whether the error is zero follows the picture's noise (the compiler turns the plain
+// form into a branch).
+inline void MoveIfNonZero(std::int64_t error, std::int64_t new_cell, std::int64_t new_below_previous,
+                          std::int64_t& cell, std::int64_t& below_previous, std::int64_t& below) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("test %[e], %[e]\n\tcmovne %[nc], %[c]\n\tcmovne %[nb], %[bp]\n\tcmovne %[e], %[b]"
+      : [c] "+r"(cell), [bp] "+r"(below_previous), [b] "+r"(below)
+      : [e] "r"(error), [nc] "r"(new_cell), [nb] "r"(new_below_previous)
+      : "cc");
+#else
+  if (error != 0) {
+    cell = new_cell;
+    below_previous = new_below_previous;
+    below = error;
+  }
+#endif
+}
+
+// One channel's running errors along a row, stepping through kWebCubeSteps.
+struct WebCubeChannel {
+  std::int64_t carried = 0;
+  std::int64_t below = 0;
+  std::int64_t below_previous = 0;
+
+  // The table slot of the corrected value; the only arithmetic on the chain from one
+  // pixel's error to the next pixel's.
+  std::int64_t Slot(std::int64_t input, std::int64_t cell) const {
+    const std::int64_t u = input + (cell + carried + 8) / 16;
+    assert(u >= WebCubeSteps::kLowest && u <= WebCubeSteps::kHighest);
+    return u - WebCubeSteps::kLowest;
+  }
+  // A zero error leaves the cell, below and below-previous as they are.
+  void Spread(std::int64_t slot, std::int64_t& cell) {
+    carried = kWebCubeSteps.carried[slot];
+    std::int64_t cell_value = cell;
+    MoveIfNonZero(kWebCubeSteps.error[slot], below_previous + kWebCubeSteps.three_errors[slot],
+                  below + kWebCubeSteps.five_errors[slot], cell_value, below_previous, below);
+    cell = cell_value;
+  }
+};
+
+// One row of the web-cube scan in the direction kStep; `cell` is the error cell of the
+// row's first pixel in scan order. Returns the cell one past the row's last pixel.
+template <int kStep>
+std::int64_t* ScanWebCubeRow(const std::uint8_t* pixel, std::uint8_t* target, int width, std::int64_t* cell,
+                             WebCubeChannel& red, WebCubeChannel& green, WebCubeChannel& blue) {
+  for (int k = 0; k < width; ++k, pixel += 3 * kStep, target += kStep, cell += 3 * kStep) {
+    const std::int64_t r = red.Slot(pixel[2], cell[0]);
+    const std::int64_t g = green.Slot(pixel[1], cell[1]);
+    const std::int64_t b = blue.Slot(pixel[0], cell[2]);
+    *target = static_cast<std::uint8_t>(kWebCubeSteps.red_part[r] + kWebCubeSteps.green_part[g] +
+                                        kWebCubeSteps.blue_part[b]);
+    red.Spread(r, cell[0]);
+    green.Spread(g, cell[1]);
+    blue.Spread(b, cell[2]);
+  }
+  return cell;
+}
+
+// The same indices as the generic scan with TNetscapeColorLookup (and as the engine), with
+// the clamp, the cube level, the chosen value and the error read from one table per channel.
+template <>
+inline void ScanFloydSteinberg(const imaging::Bitmap& bgr24, TNetscapeColorLookup&, imaging::Bitmap& result) {
+  const int width = bgr24.width();
+  const std::ptrdiff_t last = width - 1;
+  std::vector<std::int64_t> cells(3 * (static_cast<std::size_t>(width) + 2), 0);
+  for (int y = 0; y < bgr24.height(); ++y) {
+    WebCubeChannel red;
+    WebCubeChannel green;
+    WebCubeChannel blue;
+    std::int64_t* end;
+    if (y % 2 == 0) {
+      end = ScanWebCubeRow<1>(bgr24.row(y), result.row(y), width, cells.data(), red, green, blue);
+    } else {
+      end = ScanWebCubeRow<-1>(bgr24.row(y) + 3 * last, result.row(y) + last, width,
+                               cells.data() + 3 * (last + 2), red, green, blue);
+    }
+    end[0] = red.below_previous;
+    end[1] = green.below_previous;
+    end[2] = blue.below_previous;
   }
 }
 
