@@ -207,7 +207,7 @@ class ConversionRun::Pass {
 
   void Deliver(imaging::Bitmap frame, PictureReport& report) {
     if (gif_) {
-      gif_->AddPicture(std::move(frame), run_.dialog_);
+      gif_->AddPictureOverlapped(std::move(frame), run_.dialog_);
       report.result = PictureResult::kAddedToGif;
       return;
     }

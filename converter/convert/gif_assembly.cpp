@@ -87,7 +87,8 @@ AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, in
 AnimatedGifAssembly::~AnimatedGifAssembly() = default;
 
 int AnimatedGifAssembly::picture_count() const {
-  return quality_ == GifQuality::Best ? strip_pictures_ : document_->Frames().Count();
+  return quality_ == GifQuality::Best ? strip_pictures_
+                                      : document_->Frames().Count() + static_cast<int>(pending_.size());
 }
 
 imaging::Bitmap AnimatedGifAssembly::PrepareFrame(imaging::Bitmap picture) const {
@@ -133,19 +134,49 @@ void AnimatedGifAssembly::AddFrame(imaging::Bitmap&& frame, GifFrameChoices& cho
 }
 
 void AnimatedGifAssembly::AddFrameExtensions(int index, GifFrameChoices& choices) {
-  gif::TGIFSubImage& added = document_->Frames()[index];
-  if (index == 0 && choices.cycle()) {
-    auto& loop = added.FrameExtensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(added));
-    loop.SetLoopCount(0);
-  }
-  double seconds = ParseDelaySeconds(choices.ani_delay_text());
-  auto& control = added.FrameExtensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(added));
-  control.SetDelayHundredths(DelayHundredths(seconds));
+  const bool loop = index == 0 && choices.cycle();
+  const double seconds = ParseDelaySeconds(choices.ani_delay_text());
+  AddFrameExtensions(index, loop, DelayHundredths(seconds));
   choices.set_ani_delay_text(FormatDelaySeconds(seconds));
+}
+
+void AnimatedGifAssembly::AddFrameExtensions(int index, bool loop, std::uint16_t delay_hundredths) {
+  gif::TGIFSubImage& added = document_->Frames()[index];
+  if (loop) {
+    auto& extension = added.FrameExtensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(added));
+    extension.SetLoopCount(0);
+  }
+  auto& control = added.FrameExtensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(added));
+  control.SetDelayHundredths(delay_hundredths);
+}
+
+void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices) {
+  if (quality_ == GifQuality::Best || gif::FrameWorkerCount() < 2) {
+    AddPicture(std::move(picture), choices);
+    return;
+  }
+  PendingFrame pending;
+  pending.loop = picture_count() == 0 && choices.cycle();
+  const double seconds = ParseDelaySeconds(choices.ani_delay_text());
+  pending.delay_hundredths = DelayHundredths(seconds);
+  choices.set_ani_delay_text(FormatDelaySeconds(seconds));
+  pending.reduced = std::async(std::launch::async, [this, source = std::move(picture)]() mutable {
+    return ReduceAsFrame(std::move(source));
+  });
+  pending_.push_back(std::move(pending));
+  while (pending_.size() > 1) JoinOldestPending();
+}
+
+void AnimatedGifAssembly::JoinOldestPending() {
+  PendingFrame pending = std::move(pending_.front());
+  pending_.pop_front();
+  const int index = document_->AddFrame(pending.reduced.get());
+  AddFrameExtensions(index, pending.loop, pending.delay_hundredths);
 }
 
 bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& choices,
                                  const std::function<void()>& between_frames) {
+  while (!pending_.empty()) JoinOldestPending();
   if (quality_ == GifQuality::Best && strip_pictures_ > 0) {
     std::vector<std::uint8_t> strip;
     strip.swap(strip_);

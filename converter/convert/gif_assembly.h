@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,12 @@ class AnimatedGifAssembly {
   // The same, taking over a palette picture (PrepareFrame's result) without copying it.
   void AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices);
 
+  // Like AddPicture, but with "General" and "Good" on a machine of several cores a 24-bit
+  // picture is colour-reduced on another core while the caller goes on (capturing the next
+  // picture, say). The frame joins the document at the next call or at Finish, in order and
+  // with the delay and loop choices read now, so the file is the same.
+  void AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices);
+
   // Frames in the document (for "Best", the pictures on the strip).
   int picture_count() const;
 
@@ -56,6 +64,9 @@ class AnimatedGifAssembly {
   void AddFrame(imaging::Bitmap&& frame, GifFrameChoices& choices);
   // The loop extension on the first frame when looping, and the delay's control extension.
   void AddFrameExtensions(int index, GifFrameChoices& choices);
+  void AddFrameExtensions(int index, bool loop, std::uint16_t delay_hundredths);
+  // The oldest picture of AddPictureOverlapped joins the document.
+  void JoinOldestPending();
   // The document's import reduction of a 24-bit picture, done ahead (any thread).
   imaging::Bitmap ReduceAsFrame(imaging::Bitmap picture) const;
 
@@ -65,6 +76,12 @@ class AnimatedGifAssembly {
   std::unique_ptr<gif::TGIFImage> document_;
   std::vector<std::uint8_t> strip_;  // "Best": 24-bit rows of every picture, top to bottom
   int strip_pictures_ = 0;
+  struct PendingFrame {
+    std::future<imaging::Bitmap> reduced;
+    bool loop = false;
+    std::uint16_t delay_hundredths = 0;
+  };
+  std::deque<PendingFrame> pending_;  // after document_: the reductions end before it goes
 };
 
 }  // namespace gleam::convert

@@ -44,11 +44,21 @@ imaging::Bitmap Picture(int number) {
   return picture;
 }
 
-std::string Encode(GifQuality quality, int workers, const std::filesystem::path& file) {
+enum class Adding { kPrepared, kOverlapped };
+
+std::string Encode(GifQuality quality, int workers, const std::filesystem::path& file,
+                   Adding adding = Adding::kPrepared) {
   gif::SetFrameWorkerCount(workers);
   AnimatedGifAssembly gif(quality, 61, 43);
   FixedChoices choices;
-  for (int number = 0; number < 30; ++number) gif.AddPicture(gif.PrepareFrame(Picture(number)), choices);
+  for (int number = 0; number < 30; ++number) {
+    if (adding == Adding::kOverlapped) {
+      gif.AddPictureOverlapped(Picture(number), choices);
+      EXPECT_EQ(gif.picture_count(), number + 1);  // a picture still being reduced counts
+    } else {
+      gif.AddPicture(gif.PrepareFrame(Picture(number)), choices);
+    }
+  }
   EXPECT_TRUE(gif.Finish(file.string(), choices));
   gif::SetFrameWorkerCount(0);
   std::ifstream in(file, std::ios::binary);
@@ -64,6 +74,7 @@ TEST(GifAssemblyThreads, SameFileForEveryQualityWithOneOrSeveralThreads) {
     ASSERT_GT(one.size(), 1000u);
     EXPECT_EQ(Encode(quality, 2, folder / "two.gif"), one);
     EXPECT_EQ(Encode(quality, 5, folder / "five.gif"), one);
+    EXPECT_EQ(Encode(quality, 2, folder / "overlapped.gif", Adding::kOverlapped), one);
   }
   std::filesystem::remove_all(folder);
 }
