@@ -44,6 +44,14 @@ int FilterReach(const Filter& filter, double pixels_per_stage_pixel) {
   return 0;
 }
 
+// A filtered object is drawn as a bitmap of its own whose top left corner sits on a whole
+// device pixel: the object moves by less than half a pixel so that the corner of its bounds
+// lands on the nearest pixel corner. `bounds` may carry margins of whole pixels around the
+// object's own bounds; they do not change the move.
+QPointF CachedBitmapSnap(const QRectF& bounds) {
+  return {std::floor(bounds.left() + 0.5) - bounds.left(), std::floor(bounds.top() + 0.5) - bounds.top()};
+}
+
 // An opaque background: the bounding box of what the object drew, filled behind it.
 void FillBehind(QImage& layer, const QColor& colour) {
   int left = layer.width(), right = -1, top = layer.height(), bottom = -1;
@@ -160,19 +168,25 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
   // beyond the target's edge is left out, as a full-size layer would leave it out.
   const QRect device_rect = device->rect();
   QRect area = device_rect;
+  QRectF bounds;
+  bool finite = false;
+  if (mode != BlendMode::kAlpha || !object.filters.empty()) {
+    bounds = DeviceBounds(object, parent, nesting);
+    finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && std::isfinite(bounds.right()) &&
+             std::isfinite(bounds.bottom());
+  }
+  const QPointF snap = finite && !object.filters.empty() ? CachedBitmapSnap(bounds) : QPointF();
   if (mode != BlendMode::kAlpha) {
-    const QRectF bounds = DeviceBounds(object, parent, nesting);
-    const bool finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top()) &&
-                        std::isfinite(bounds.right()) && std::isfinite(bounds.bottom());
-    if (finite) area = (bounds & QRectF(device_rect)).toAlignedRect() & device_rect;
+    if (finite) area = (bounds.translated(snap) & QRectF(device_rect)).toAlignedRect() & device_rect;
     if (area.isEmpty()) return true;  // nothing of it can show
   }
   ++layers_drawn_;
 
   QImage layer = LayerBuffer(area.size());
   if (layer.isNull()) return false;
-  // Whole-pixel offset, so the contents rasterize exactly as they would on the device.
-  const QTransform to_layer = parent * QTransform::fromTranslate(-area.left(), -area.top());
+  // Whole-pixel offset, so the contents rasterize exactly as they would on the device, apart
+  // from the snap of a filtered object.
+  const QTransform to_layer = parent * QTransform::fromTranslate(snap.x() - area.left(), snap.y() - area.top());
   // Filters work on the object's own colours and a layer blend on the group's; the colour
   // transform then tints the result.
   const bool defer_cxform = !object.filters.empty() || group_cxform;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 #include <cmath>
 
 #include "player/render/image_filters.h"
@@ -111,6 +112,39 @@ TEST(FilterRender, ShadowOffsetIsDistanceAlongTheAngleRoundedToWholeDevicePixels
         << c.angle_degrees << " " << c.render_size;
     EXPECT_TRUE(ColourNear(frame, c.last_x, c.last_y + 1, {255, 255, 255}))
         << c.angle_degrees << " " << c.render_size;
+  }
+}
+
+TEST(FilterRender, FilteredObjectMovesSoItsBoundsStartOnAWholePixel) {
+  // A black shape 10 px wide on white; grey levels at columns 9, 10, 11, 19, 20 and 21.
+  struct Case {
+    int shape_left;   // twips, in the shape's own space
+    int translate_x;  // twips
+    bool filtered;
+    std::array<int, 6> levels;
+  };
+  const Case cases[] = {
+      {0, 206, true, {255, 0, 0, 0, 255, 255}},    // bounds at 10.3 px move back to 10
+      {0, 212, true, {255, 255, 0, 0, 0, 255}},    // 10.6 moves on to 11
+      {0, 210, true, {255, 255, 0, 0, 0, 255}},    // halfway moves on
+      {-10, 200, true, {255, 0, 0, 0, 255, 255}},  // the bounds' corner snaps, not the origin: 9.5 to 10
+      {0, 206, false, {255, 77, 0, 0, 178, 255}},  // unfiltered objects stay at 10.3, edges partly covered
+  };
+  const int columns[] = {9, 10, 11, 19, 20, 21};
+  for (const Case& c : cases) {
+    SwfWriter writer;
+    writer.DefineShape(1,
+                       RectShape(SwfFillStyle::Solid(kBlack), c.shape_left, 800, c.shape_left + 200, 1000));
+    const auto place = SwfPlace::New(1, 1).Matrix(SwfMatrix::Translate(c.translate_x, 0));
+    std::vector<Bytes> filters;
+    if (c.filtered) filters.push_back(EncodeBlurFilter(0, 0, 1));  // a blur that changes nothing
+    writer.RawTag(70, EncodePlaceObject3Effects(place, 0, filters)).ShowFrame();
+    const auto frame = RenderFirstFrame(writer);
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      const auto v = static_cast<std::uint8_t>(c.levels[i]);
+      EXPECT_TRUE(ColourNear(frame, columns[i], 45, {v, v, v}, 3))
+          << "shape at " << c.shape_left << " moved by " << c.translate_x << (c.filtered ? ", filtered" : "");
+    }
   }
 }
 
