@@ -142,6 +142,9 @@ void AnimatedGifAssembly::AddFrameExtensions(int index, GifFrameChoices& choices
 
 void AnimatedGifAssembly::AddFrameExtensions(int index, bool loop, std::uint16_t delay_hundredths) {
   gif::TGIFSubImage& added = document_->Frames()[index];
+  // The optimizer drops every frame's palette bitmap before the file is written; dropping it
+  // now lets the next picture reuse its memory instead of holding a copy of every frame.
+  added.DropFrameBitmap();
   if (loop) {
     auto& extension = added.FrameExtensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(added));
     extension.SetLoopCount(0);
