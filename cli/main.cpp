@@ -1,16 +1,14 @@
-// gleamcast-cli: the converter without windows.
+// gleamcast-cli: the converter without windows. `encode` runs here; the commands that play
+// movies run in gleamcast-cli-movie, which takes this process's place.
 
 #include <cstdio>
-#include <cstring>
-#include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "cli/cli_error.h"
+#include "cli/command_runner.h"
 #include "cli/commands.h"
+#include "cli/movie_program.h"
 
 namespace {
 
@@ -46,37 +44,11 @@ int main(int argc, char** argv) {
     std::puts("gleamcast-cli 1.0.0");
     return kExitOk;
   }
-  std::string command = words[0];
+  const std::string command = words[0];
+  if (command == "info" || command == "render" || command == "convert") return RunMovieProgram(argv);
   words.erase(words.begin());
-  // Text set in device fonts (_sans, _serif, _typewriter or an installed font) is laid out by
-  // QtGui, which needs a running application; the offscreen platform gives one without a
-  // display, so the command line draws the same text as the windows do. `encode` draws no
-  // movie and starts without it, which saves the start-up of QtGui on every call.
-  // Qt's own notices (such as a missing runtime folder) would break the one-line error rule.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-  });
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  std::optional<QGuiApplication> application;
-  if (command != "encode") application.emplace(qt_argc, argv);
-  try {
-    if (command == "info") return InfoCommand(words);
-    if (command == "render") return RenderCommand(words);
-    if (command == "convert") return ConvertCommand(words);
+  return RunReportingErrors(command, [&] {
     if (command == "encode") return EncodeCommand(words);
     throw UsageError("unknown command \"" + command + "\" (info, render, convert, encode)");
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "gleamcast-cli: %s\nTry 'gleamcast-cli %s--help'.\n", error.what(),
-                 command == "info" || command == "render" || command == "convert" || command == "encode"
-                     ? (command + " ").c_str()
-                     : "");
-    return kExitUsage;
-  } catch (const CliError& error) {
-    std::fprintf(stderr, "gleamcast-cli: %s\n", error.what());
-    return kExitFailure;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "gleamcast-cli: %s\n", error.what());
-    return kExitFailure;
-  }
+  });
 }

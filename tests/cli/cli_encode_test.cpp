@@ -52,5 +52,26 @@ TEST(CliEncode, RefusesMismatchedOrMissingPictures) {
   EXPECT_EQ(ReadFile(space.path("exists.gif")), "keep");
 }
 
+// `encode` runs in gleamcast-cli itself; the movie commands run in gleamcast-cli-movie next to
+// it, and a copy of gleamcast-cli without that program says so in one line.
+TEST(CliEncode, RunsWithoutTheMovieProgram) {
+  GLEAMCAST_NEED_CLI();
+  Workspace space("encode_alone");
+  WriteTestMovie(space.path("clip.swf"));
+  ASSERT_EQ(space.Run({"render", "clip.swf", "-o", "frame.png"}).status, 0);
+  std::filesystem::create_directories(space.path("alone"));
+  const std::string copy = space.path("alone/gleamcast-cli");
+  std::filesystem::copy_file(CliPath(), copy);
+
+  CliResult encoded = space.Run({"encode", "frame.png", "-o", "out.gif", "-q"}, copy);
+  EXPECT_EQ(encoded.status, 0) << encoded.err;
+  EXPECT_TRUE(std::filesystem::exists(space.path("out.gif")));
+
+  CliResult info = space.Run({"info", "clip.swf"}, copy);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err.rfind("gleamcast-cli: cannot start ", 0), 0u) << info.err;
+  EXPECT_NE(info.err.find("alone/gleamcast-cli-movie: No such file or directory\n"), std::string::npos) << info.err;
+}
+
 }  // namespace
 }  // namespace gleam::cli_test

@@ -41,10 +41,10 @@ class Workspace {
   ~Workspace() { std::filesystem::remove_all(root_); }
   std::string path(const std::string& name) const { return (root_ / name).string(); }
 
-  // Runs the program with `arguments` (each passed as one word, quoted for the shell) in
-  // this folder, standard input from /dev/null.
-  CliResult Run(const std::vector<std::string>& arguments) const {
-    std::string command = "cd '" + root_.string() + "' && '" + CliPath() + "'";
+  // Runs the program (gleamcast-cli unless `program` is given) with `arguments` (each passed
+  // as one word, quoted for the shell) in this folder, standard input from /dev/null.
+  CliResult Run(const std::vector<std::string>& arguments, const std::string& program = CliPath()) const {
+    std::string command = "cd '" + root_.string() + "' && '" + program + "'";
     for (const std::string& word : arguments) {
       std::string quoted = "'";
       for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
