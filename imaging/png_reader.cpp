@@ -3,8 +3,10 @@
 #include <png.h>
 
 #include <cstring>
+#include <optional>
 
 #include "imaging/file_output.h"
+#include "imaging/png_fast_decode.h"
 #include "imaging/read_limits.h"
 
 namespace gleam::imaging {
@@ -72,6 +74,7 @@ bool Decode(Source& source, Bitmap& result, std::vector<png_bytep>& rows, char* 
 
 Bitmap DecodePng(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw ImagingError("Not a PNG file");
+  if (std::optional<Bitmap> common = DecodeCommonPng(bytes)) return std::move(*common);
   Source source{bytes};
   Bitmap result;
   std::vector<png_bytep> rows;

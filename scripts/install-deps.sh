@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig

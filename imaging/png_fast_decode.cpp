@@ -1,0 +1,147 @@
+#include "imaging/png_fast_decode.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "imaging/read_limits.h"
+
+namespace gleam::imaging {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool TypeIs(const std::uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// One decompressor per thread: making one costs more than a small picture's inflation.
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
+
+int Paeth(int left, int up, int up_left) {
+  const int p = left + up - up_left;
+  const int to_left = std::abs(p - left);
+  const int to_up = std::abs(p - up);
+  const int to_up_left = std::abs(p - up_left);
+  if (to_left <= to_up && to_left <= to_up_left) return left;
+  return to_up <= to_up_left ? up : up_left;
+}
+
+// Undoes one row's filter in place; `previous` is the row above, already unfiltered (zeros
+// for the first row). False for a filter type the format does not have.
+bool Unfilter(int filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes, int step) {
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = step; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+      return true;
+    case 2:
+      for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < static_cast<std::size_t>(step); ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (previous[i] >> 1));
+      for (std::size_t i = step; i < bytes; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - step] + previous[i]) >> 1));
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < static_cast<std::size_t>(step); ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+      for (std::size_t i = step; i < bytes; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - step], previous[i], previous[i - step]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<Bitmap> DecodeCommonPng(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
+  std::uint32_t width = 0, height = 0;
+  int step = 0;  // bytes per pixel: 3 for RGB, 4 for RGBA
+  // Buffers kept by the thread: a sequence of pictures needs the same sizes again and again.
+  thread_local std::vector<std::uint8_t> compressed;
+  thread_local std::vector<std::uint8_t> filtered;
+  compressed.clear();
+  bool seen_header = false, idat_ended = false, seen_end = false;
+  std::size_t position = 8;
+  while (!seen_end) {
+    if (bytes.size() - position < 12) return std::nullopt;
+    const std::uint32_t length = BigEndian32(&bytes[position]);
+    const std::uint8_t* type = &bytes[position + 4];
+    if (length > kMaxChunkLength || length > bytes.size() - position - 12) return std::nullopt;
+    const std::uint8_t* data = type + 4;
+    const bool critical = (type[0] & 0x20) == 0;
+    // Ancillary chunks are not used here (libpng also only warns about a damaged one).
+    if (critical && libdeflate_crc32(0, type, length + 4) != BigEndian32(data + length)) return std::nullopt;
+    if (!seen_header) {
+      if (!TypeIs(type, "IHDR") || length != 13) return std::nullopt;
+      width = BigEndian32(data);
+      height = BigEndian32(data + 4);
+      const int depth = data[8], colour = data[9];
+      if (depth != 8 || (colour != 2 && colour != 6) || data[10] != 0 || data[11] != 0 || data[12] != 0)
+        return std::nullopt;
+      if (!AcceptableReadSize(width, height)) return std::nullopt;
+      step = colour == 2 ? 3 : 4;
+      seen_header = true;
+    } else if (TypeIs(type, "IDAT")) {
+      if (idat_ended) return std::nullopt;
+      compressed.insert(compressed.end(), data, data + length);
+    } else {
+      if (!compressed.empty()) idat_ended = true;
+      if (TypeIs(type, "IEND")) {
+        seen_end = true;
+      } else if (TypeIs(type, "IHDR") || (critical && !TypeIs(type, "PLTE"))) {
+        return std::nullopt;
+      }
+    }
+    position += std::size_t{12} + length;
+  }
+  if (compressed.empty()) return std::nullopt;
+
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * step;
+  const std::size_t filtered_size = (row_bytes + 1) * height;
+  if (filtered.size() < filtered_size) filtered.resize(filtered_size);
+  std::size_t produced = 0;
+  if (libdeflate_zlib_decompress(ThreadDecompressor(), compressed.data(), compressed.size(), filtered.data(),
+                                 filtered_size, &produced) != LIBDEFLATE_SUCCESS ||
+      produced != filtered_size) {
+    return std::nullopt;
+  }
+
+  Bitmap picture(static_cast<int>(width), static_cast<int>(height));
+  const std::vector<std::uint8_t> zero_row(row_bytes, 0);
+  const std::uint8_t* previous = zero_row.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = filtered.data() + (row_bytes + 1) * y;
+    if (!Unfilter(row[0], row + 1, previous, row_bytes, step)) return std::nullopt;
+    const std::uint8_t* source = row + 1;
+    std::uint8_t* target = picture.row(static_cast<int>(y));
+    for (std::uint32_t x = 0; x < width; ++x, source += step, target += 3) {
+      target[0] = source[2];
+      target[1] = source[1];
+      target[2] = source[0];
+    }
+    previous = row + 1;
+  }
+  return picture;
+}
+
+}  // namespace gleam::imaging
