@@ -19,11 +19,13 @@ void PrepareForPictureBuffers() {
   // The heap is grown once by a reserve that is marked for huge pages (a later growth would
   // be a mapping of its own without the mark); untouched parts of it cost no memory.
   mallopt(M_TOP_PAD, 256 * kMiB);
-  void* probe = std::malloc(kMiB);
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(probe) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  if (probe != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  void* probe = std::malloc(kMiB);
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // Only what this allocation added to the heap (nothing when the allocator is another one).
+  const std::uintptr_t start = (before + page - 1) & ~(page - 1);
+  if (probe != nullptr && after > start) madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
   std::free(probe);
   mallopt(M_TOP_PAD, 16 * kMiB);
 }
