@@ -1,3 +1,5 @@
+#include "converter/gif/lzw_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "converter/gif/gif_exception.h"
-#include "converter/gif/lzw_encoder.h"
 #include "tests/gif/index_patterns.h"
 
 namespace gleam::gif {
@@ -14,7 +15,8 @@ namespace {
 std::string Encode(const std::vector<std::uint8_t>& indices, int bits_per_pixel, int width, int height,
                    int color_limit, TGIFEncoding encoding = encLZW) {
   std::ostringstream stream;
-  CreateEncoder(encoding)->Compress(stream, bits_per_pixel, width, height, false, indices.data(), color_limit);
+  CreateEncoder(encoding)->Compress(stream, bits_per_pixel, width, height, false, indices.data(),
+                                    color_limit);
   return stream.str();
 }
 
@@ -130,6 +132,40 @@ TEST(LzwEncoder, IndexAtTheColourLimitFails) {
   const std::string data = stream.str();
   ASSERT_EQ(data.size(), 1u + 1u + 3u);
   EXPECT_EQ(data[1], 3);
+}
+
+TEST(LzwEncoder, BytesBeforeABadIndexDeepInTheFrameReachTheStream) {
+  // Dithered (a code every few pixels) and flat pictures run different matching steps; in
+  // both, every whole byte of the codes emitted before the bad index is in the stream.
+  const int width = 512, height = 200;
+  const std::vector<std::uint8_t> dithered = testing::DitheredIndices(width, height, 6, false, 5);
+  const std::vector<std::uint8_t> flat(static_cast<std::size_t>(width) * height, 7);
+  for (const auto* picture : {&dithered, &flat}) {
+    for (const std::size_t position : {std::size_t{70001}, std::size_t{width * height - 1}}) {
+      std::vector<std::uint8_t> pixels = *picture;
+      const std::string good = Encode(pixels, 8, width, height, 216);
+      pixels[position] = 216;
+      std::ostringstream stream;
+      EXPECT_THROW(TLZWEncoder().Compress(stream, 8, width, height, false, pixels.data(), 216), GIFException);
+      const std::string cut = stream.str();
+      // Whole sub-blocks as in the good data, then a shorter one with the same bytes.
+      const std::size_t full_blocks = (cut.size() - 2) / 256;
+      const std::size_t last_length_at = 1 + 256 * full_blocks;
+      ASSERT_LT(last_length_at, cut.size());
+      EXPECT_EQ(static_cast<std::uint8_t>(cut[last_length_at]), cut.size() - last_length_at - 1);
+      std::string expected = good.substr(0, cut.size());
+      expected[last_length_at] = cut[last_length_at];
+      EXPECT_TRUE(cut == expected) << "bad index at " << position;
+      // As many bytes as the codes before the bad index fill: those of the pixels before it,
+      // without their last string's code and the end-of-information code.
+      const std::vector<std::uint8_t> before(picture->begin(), picture->begin() + position);
+      const std::vector<Code> codes = ReadCodes(Encode(before, 8, static_cast<int>(position), 1, 216));
+      int bits = 0;
+      for (std::size_t i = 0; i + 2 < codes.size(); ++i) bits += codes[i].width;
+      const std::size_t data_bytes = cut.size() - 1 - full_blocks - 1;
+      EXPECT_EQ(data_bytes, static_cast<std::size_t>(bits / 8)) << "bad index at " << position;
+    }
+  }
 }
 
 TEST(LzwEncoder, FirstIndexIsCheckedToo) {
