@@ -103,27 +103,37 @@ struct WebCubeSteps {
   static constexpr int kLowest = -2;
   static constexpr int kHighest = 255 + 760 / 16;
   static constexpr int kCount = kHighest - kLowest + 1;
+  // Below and below-previous travel together in one 64-bit word, below-previous + 18 in
+  // the high half and below + 3 in the low half, both never negative.
+  static constexpr std::int64_t kBelowBias = 3;
+  static constexpr std::int64_t kBelowPreviousBias = 18;
 
   // Indexed by u - kLowest.
-  std::array<std::int64_t, kCount> error{};         // e = clamp(u) - chosen
-  std::array<std::int64_t, kCount> three_errors{};  // 3e
-  std::array<std::int64_t, kCount> five_errors{};   // 5e
-  std::array<std::int64_t, kCount> carried{};       // 7e, carried to the next pixel of the row
-  std::array<std::int64_t, kCount> red_part{};      // 36 * level
-  std::array<std::int64_t, kCount> green_part{};    // 6 * level
-  std::array<std::int64_t, kCount> blue_part{};     // level
+  std::array<std::int64_t, kCount> error{};        // e = clamp(u) - chosen
+  std::array<std::int64_t, kCount> carried{};      // 7e, carried to the next pixel of the row
+  std::array<std::int64_t, kCount> cell_offset{};  // 3e - 18: added to the high half gives the cell
+  // Added to the pair shifted up by 32 bits: below-previous becomes below + 5e and below e.
+  std::array<std::int64_t, kCount> pair_step{};
+  std::array<std::int64_t, kCount> red_part{};    // 36 * level
+  std::array<std::int64_t, kCount> green_part{};  // 6 * level
+  std::array<std::int64_t, kCount> blue_part{};   // level
+
+  static constexpr std::int64_t Pair(std::int64_t below_previous, std::int64_t below) {
+    return ((below_previous + kBelowPreviousBias) << 32) + (below + kBelowBias);
+  }
+  static constexpr std::int64_t BelowPrevious(std::int64_t pair) { return (pair >> 32) - kBelowPreviousBias; }
 
   static constexpr WebCubeSteps Make() {
     WebCubeSteps steps;
     for (int u = kLowest; u <= kHighest; ++u) {
       const int value = std::clamp(u, 0, 255);
       const int level = (value + 3) / 51;
-      const int error = value - 51 * level;
+      const std::int64_t error = value - 51 * level;
       const int slot = u - kLowest;
       steps.error[slot] = error;
-      steps.three_errors[slot] = 3 * error;
-      steps.five_errors[slot] = 5 * error;
       steps.carried[slot] = 7 * error;
+      steps.cell_offset[slot] = 3 * error - kBelowPreviousBias;
+      steps.pair_step[slot] = ((5 * error + kBelowPreviousBias - kBelowBias) << 32) + (error + kBelowBias);
       steps.red_part[slot] = 36 * level;
       steps.green_part[slot] = 6 * level;
       steps.blue_part[slot] = level;
@@ -134,22 +144,20 @@ struct WebCubeSteps {
 
 inline constexpr WebCubeSteps kWebCubeSteps = WebCubeSteps::Make();
 
-// When `error` is not zero: cell = new_cell, below_previous = new_below_previous and
-// below = error; otherwise all three stay. Conditional moves rather than a branch, as
-// whether the error is zero follows the picture's noise (the compiler turns the plain
-// form into a branch).
-inline void MoveIfNonZero(std::int64_t error, std::int64_t new_cell, std::int64_t new_below_previous,
-                          std::int64_t& cell, std::int64_t& below_previous, std::int64_t& below) {
+// When `error` is not zero: cell = new_cell and pair = new_pair; otherwise both stay.
+// Conditional moves rather than a branch, as whether the error is zero follows the
+// picture's noise (the compiler turns the plain form into a branch).
+inline void MoveIfNonZero(std::int64_t error, std::int64_t new_cell, std::int64_t new_pair,
+                          std::int64_t& cell, std::int64_t& pair) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  asm("test %[e], %[e]\n\tcmovne %[nc], %[c]\n\tcmovne %[nb], %[bp]\n\tcmovne %[e], %[b]"
-      : [c] "+r"(cell), [bp] "+r"(below_previous), [b] "+r"(below)
-      : [e] "r"(error), [nc] "r"(new_cell), [nb] "r"(new_below_previous)
+  asm("test %[e], %[e]\n\tcmovne %[nc], %[c]\n\tcmovne %[np], %[p]"
+      : [c] "+r"(cell), [p] "+r"(pair)
+      : [e] "r"(error), [nc] "r"(new_cell), [np] "r"(new_pair)
       : "cc");
 #else
   if (error != 0) {
     cell = new_cell;
-    below_previous = new_below_previous;
-    below = error;
+    pair = new_pair;
   }
 #endif
 }
@@ -157,8 +165,7 @@ inline void MoveIfNonZero(std::int64_t error, std::int64_t new_cell, std::int64_
 // One channel's running errors along a row, stepping through kWebCubeSteps.
 struct WebCubeChannel {
   std::int64_t carried = 0;
-  std::int64_t below = 0;
-  std::int64_t below_previous = 0;
+  std::int64_t pair = WebCubeSteps::Pair(0, 0);  // below-previous and below
 
   // The table slot of the corrected value; the only arithmetic on the chain from one
   // pixel's error to the next pixel's.
@@ -167,14 +174,18 @@ struct WebCubeChannel {
     assert(u >= WebCubeSteps::kLowest && u <= WebCubeSteps::kHighest);
     return u - WebCubeSteps::kLowest;
   }
-  // A zero error leaves the cell, below and below-previous as they are.
+  // A zero error leaves the cell, below and below-previous as they are; otherwise the cell
+  // becomes below-previous + 3e, below-previous below + 5e and below e.
   void Spread(std::int64_t slot, std::int64_t& cell) {
     carried = kWebCubeSteps.carried[slot];
     std::int64_t cell_value = cell;
-    MoveIfNonZero(kWebCubeSteps.error[slot], below_previous + kWebCubeSteps.three_errors[slot],
-                  below + kWebCubeSteps.five_errors[slot], cell_value, below_previous, below);
+    MoveIfNonZero(
+        kWebCubeSteps.error[slot], (pair >> 32) + kWebCubeSteps.cell_offset[slot],
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(pair) << 32) + kWebCubeSteps.pair_step[slot],
+        cell_value, pair);
     cell = cell_value;
   }
+  std::int64_t BelowPrevious() const { return WebCubeSteps::BelowPrevious(pair); }
 };
 
 // One row of the web-cube scan in the direction kStep; `cell` is the error cell of the
@@ -213,9 +224,9 @@ inline void ScanFloydSteinberg(const imaging::Bitmap& bgr24, TNetscapeColorLooku
       end = ScanWebCubeRow<-1>(bgr24.row(y) + 3 * last, result.row(y) + last, width,
                                cells.data() + 3 * (last + 2), red, green, blue);
     }
-    end[0] = red.below_previous;
-    end[1] = green.below_previous;
-    end[2] = blue.below_previous;
+    end[0] = red.BelowPrevious();
+    end[1] = green.BelowPrevious();
+    end[2] = blue.BelowPrevious();
   }
 }
 
