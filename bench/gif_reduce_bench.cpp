@@ -28,8 +28,22 @@ const gleam::imaging::Bitmap& Picture() {
   return picture;
 }
 
-void Reduce(benchmark::State& state, TPaletteMethod method, TDiffusionMode diffusion) {
-  const gleam::imaging::Bitmap& picture = Picture();
+// Uniform noise: the error of a channel is zero at random, the worst case for a branch.
+const gleam::imaging::Bitmap& NoisePicture() {
+  static const gleam::imaging::Bitmap picture = [] {
+    gleam::imaging::Bitmap noise(kWidth, kHeight);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < noise.byte_size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      noise.data()[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    return noise;
+  }();
+  return picture;
+}
+
+void Reduce(benchmark::State& state, TPaletteMethod method, TDiffusionMode diffusion,
+            const gleam::imaging::Bitmap& picture = Picture()) {
   for (auto _ : state) {
     gleam::imaging::Bitmap reduced = ReduceToPalette(picture, method, diffusion, 8);
     benchmark::DoNotOptimize(reduced.data());
@@ -40,6 +54,9 @@ void Reduce(benchmark::State& state, TPaletteMethod method, TDiffusionMode diffu
 
 void BM_WebCubeFloydSteinberg(benchmark::State& state) {
   Reduce(state, gleam::gif::palWebCube, gleam::gif::dfFloydSteinberg);
+}
+void BM_WebCubeFloydSteinbergNoise(benchmark::State& state) {
+  Reduce(state, gleam::gif::palWebCube, gleam::gif::dfFloydSteinberg, NoisePicture());
 }
 void BM_WebCubeNoDiffusion(benchmark::State& state) {
   Reduce(state, gleam::gif::palWebCube, gleam::gif::dfNone);
@@ -52,6 +69,7 @@ void BM_BlackWhiteStucki(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WebCubeFloydSteinberg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebCubeFloydSteinbergNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebCubeNoDiffusion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Octree256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlackWhiteStucki)->Unit(benchmark::kMillisecond);

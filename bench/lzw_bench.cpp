@@ -58,17 +58,35 @@ gleam::imaging::Bitmap RenderedFrame(int width, int height) {
         g = g * (1 - edge) + 160 * edge;
         b = b * (1 - edge) + 60 * edge;
       }
-      if (x > width * 0.7 && x < width * 0.9 && y > height * 0.15 && y < height * 0.5) r = g = b = 250;  // sign
+      if (x > width * 0.7 && x < width * 0.9 && y > height * 0.15 && y < height * 0.5)
+        r = g = b = 250;  // sign
       picture.set_pixel(x, y, {clamp(r), clamp(g), clamp(b)});
     }
   }
   return picture;
 }
 
-std::vector<std::uint8_t> Reduced(gleam::gif::TPaletteMethod method, gleam::gif::TDiffusionMode diffusion) {
-  const gleam::imaging::Bitmap reduced = gleam::gif::ReduceToPalette(RenderedFrame(550, 400), method, diffusion, 8);
+// A busier picture: colour waves over the whole frame. Dithered onto the web cube it gives a
+// code every three pixels or so and fills the string table every ten thousand pixels.
+gleam::imaging::Bitmap ColourWavesFrame(int width, int height) {
+  gleam::imaging::Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto wave = [&](double fx, double fy, double phase) {
+        return static_cast<std::uint8_t>(127.5 + 127.5 * std::sin(fx * x + fy * y + phase));
+      };
+      picture.set_pixel(x, y, {wave(0.021, 0.013, 0.0), wave(-0.017, 0.024, 2.0), wave(0.011, -0.019, 4.0)});
+    }
+  }
+  return picture;
+}
+
+std::vector<std::uint8_t> Reduced(gleam::gif::TPaletteMethod method, gleam::gif::TDiffusionMode diffusion,
+                                  const gleam::imaging::Bitmap& picture = RenderedFrame(550, 400)) {
+  const gleam::imaging::Bitmap reduced = gleam::gif::ReduceToPalette(picture, method, diffusion, 8);
   std::vector<std::uint8_t> indices;
-  for (int y = 0; y < reduced.height(); ++y) indices.insert(indices.end(), reduced.row(y), reduced.row(y) + 550);
+  for (int y = 0; y < reduced.height(); ++y)
+    indices.insert(indices.end(), reduced.row(y), reduced.row(y) + 550);
   return indices;
 }
 
@@ -76,6 +94,8 @@ std::vector<Sample>& Samples() {
   using namespace gleam::gif;
   static std::vector<Sample> samples = {
       {"frame_webcube_fs_550x400", 550, 400, 8, Reduced(palWebCube, dfFloydSteinberg)},
+      {"waves_webcube_fs_550x400", 550, 400, 8,
+       Reduced(palWebCube, dfFloydSteinberg, ColourWavesFrame(550, 400))},
       {"frame_webcube_550x400", 550, 400, 8, Reduced(palWebCube, dfNone)},
       {"frame_octree_550x400", 550, 400, 8, Reduced(palOctree, dfNone)},
       {"frame_bw_stucki_550x400", 550, 400, 1, Reduced(palBlackWhite, dfStucki)},
@@ -204,8 +224,8 @@ int main(int argc, char** argv) {
     // giflib's file: 6 + 7 bytes, the global table, 10-byte descriptor, image data, trailer.
     const std::size_t data_start = 13 + 3 * (std::size_t{1} << std::max(1, sample.bits_per_pixel)) + 10;
     const std::string their_data = file.substr(data_start, file.size() - data_start - 1);
-    std::printf("%-24s %14.1f %14.1f %8.2f %12zu %12zu  %s\n", sample.name.c_str(), ours, theirs, ours / theirs,
-                our_data.size(), their_data.size(), our_data == their_data ? "yes" : "no");
+    std::printf("%-24s %14.1f %14.1f %8.2f %12zu %12zu  %s\n", sample.name.c_str(), ours, theirs,
+                ours / theirs, our_data.size(), their_data.size(), our_data == their_data ? "yes" : "no");
   }
   return 0;
 }
