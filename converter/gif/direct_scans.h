@@ -94,11 +94,12 @@ void ScanFloydSteinberg(const imaging::Bitmap& bgr24, Lookup& lookup, imaging::B
 // ---- Floyd-Steinberg onto the web cube
 //
 // The cube is separable, so each channel diffuses on its own, and the whole step from the
-// unclamped corrected value u = input + (cell + carried + 8) / 16 to the channel's error and
-// its share of the index depends on u alone. Bounds of u: an error v - 51 * ((v + 3) / 51)
-// of a clamped v lies in -3..47, so below is in -3..47, below-previous (below + 5e) in
-// -18..282, a cell (below-previous + 3e) in -27..423 and the carried 7e in -21..329; the
-// numerator cell + carried + 8 is then in -40..760, its quotient in -2..47 and u in -2..302.
+// unclamped corrected value u = input + (cell + 7e' + 8) / 16 (e' the previous pixel's
+// error) to the channel's error and its share of the index depends on u alone.
+// Bounds of u: the error v - 51 * ((v + 3) / 51) of a clamped v lies in -3..47, so below is
+// in -3..47, below-previous (below + 5e) in -18..282, a cell (below-previous + 3e) in
+// -27..423 and 7e' in -21..329; the numerator cell + 7e' + 8 is then in -40..760, its
+// quotient in -2..47 and u in -2..302.
 struct WebCubeSteps {
   static constexpr int kLowest = -2;
   static constexpr int kHighest = 255 + 760 / 16;
@@ -109,8 +110,9 @@ struct WebCubeSteps {
   static constexpr std::int64_t kBelowPreviousBias = 18;
 
   // Indexed by u - kLowest.
-  std::array<std::int64_t, kCount> error{};        // e = clamp(u) - chosen
-  std::array<std::int64_t, kCount> carried{};      // 7e, carried to the next pixel of the row
+  std::array<std::int64_t, kCount> error{};  // e = clamp(u) - chosen
+  // 7e + 8: the error carried to the next pixel of the row with the rounding term added
+  std::array<std::int64_t, kCount> carried{};
   std::array<std::int64_t, kCount> cell_offset{};  // 3e - 18: added to the high half gives the cell
   // Added to the pair shifted up by 32 bits: below-previous becomes below + 5e and below e.
   std::array<std::int64_t, kCount> pair_step{};
@@ -131,7 +133,7 @@ struct WebCubeSteps {
       const std::int64_t error = value - 51 * level;
       const int slot = u - kLowest;
       steps.error[slot] = error;
-      steps.carried[slot] = 7 * error;
+      steps.carried[slot] = 7 * error + 8;
       steps.cell_offset[slot] = 3 * error - kBelowPreviousBias;
       steps.pair_step[slot] = ((5 * error + kBelowPreviousBias - kBelowBias) << 32) + (error + kBelowBias);
       steps.red_part[slot] = 36 * level;
@@ -164,13 +166,13 @@ inline void MoveIfNonZero(std::int64_t error, std::int64_t new_cell, std::int64_
 
 // One channel's running errors along a row, stepping through kWebCubeSteps.
 struct WebCubeChannel {
-  std::int64_t carried = 0;
+  std::int64_t carried = 8;                      // no error yet, plus the rounding term
   std::int64_t pair = WebCubeSteps::Pair(0, 0);  // below-previous and below
 
   // The table slot of the corrected value; the only arithmetic on the chain from one
   // pixel's error to the next pixel's.
   std::int64_t Slot(std::int64_t input, std::int64_t cell) const {
-    const std::int64_t u = input + (cell + carried + 8) / 16;
+    const std::int64_t u = input + (cell + carried) / 16;
     assert(u >= WebCubeSteps::kLowest && u <= WebCubeSteps::kHighest);
     return u - WebCubeSteps::kLowest;
   }
