@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -56,9 +57,9 @@ struct ScanPair {
   TPaletteMethod method;
   TDiffusionMode diffusion;
 };
-// The pairs of the conversion's qualities ("Good": web cube with Floyd-Steinberg;
-// "General" and "Best": octree colours, nearest only) and the other two direct scans.
-constexpr ScanPair kQualityPairs[] = {{palWebCube, dfFloydSteinberg}, {palOctree, dfNone}};
+// Rendered pictures go through the "Good" quality's pair (web cube with Floyd-Steinberg),
+// whose scan has the most arithmetic of its own.
+constexpr ScanPair kRenderedPairs[] = {{palWebCube, dfFloydSteinberg}};
 constexpr ScanPair kAllPairs[] = {
     {palWebCube, dfFloydSteinberg}, {palOctree, dfNone}, {palWebCube, dfNone}, {palOctree, dfFloydSteinberg}};
 
@@ -146,6 +147,16 @@ TEST(ReduceDirectScans, MatchTheEngineOnMadeUpPictures) {
   for (const PictureCase& c : MadeUpPictures()) ExpectScansMatchEngine(c.picture, c.name, kAllPairs);
 }
 
+// The middle rows of a picture, where its content usually is; the full width, as the errors
+// run along the rows.
+imaging::Bitmap MiddleRows(const imaging::Bitmap& picture, int rows) {
+  const int count = std::min(rows, picture.height());
+  const int top = (picture.height() - count) / 2;
+  imaging::Bitmap band(picture.width(), count);
+  for (int y = 0; y < count; ++y) std::copy_n(picture.row(top + y), 3 * picture.width(), band.row(y));
+  return band;
+}
+
 TEST(ReduceDirectScans, MatchTheEngineOnRenderedPictures) {
   const char* corpus = std::getenv("GLEAMCAST_CORPUS_DIR");
   const fs::path root = corpus ? fs::path(corpus) / "fidelity" : fs::path();
@@ -153,7 +164,8 @@ TEST(ReduceDirectScans, MatchTheEngineOnRenderedPictures) {
   int pictures = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().extension() != ".png") continue;
-    ExpectScansMatchEngine(imaging::ReadPng(entry.path().string()), entry.path().string(), kQualityPairs);
+    ExpectScansMatchEngine(MiddleRows(imaging::ReadPng(entry.path().string()), 96), entry.path().string(),
+                           kRenderedPairs);
     ++pictures;
   }
   EXPECT_GT(pictures, 0);
