@@ -1,8 +1,6 @@
 #include "converter/gif/lzw_encoder.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -14,13 +12,9 @@ namespace gleam::gif {
 
 // ---- Streams
 
-std::size_t TGIFStream::Read(std::uint8_t*, std::size_t) {
-  throw GIFException(kMsgInvalidStreamOperation);
-}
+std::size_t TGIFStream::Read(std::uint8_t*, std::size_t) { throw GIFException(kMsgInvalidStreamOperation); }
 
-std::int64_t TGIFStream::Seek(std::int64_t, int) {
-  throw GIFException(kMsgInvalidStreamOperation);
-}
+std::int64_t TGIFStream::Seek(std::int64_t, int) { throw GIFException(kMsgInvalidStreamOperation); }
 
 TGIFWriter::~TGIFWriter() {
   try {
@@ -31,16 +25,7 @@ TGIFWriter::~TGIFWriter() {
 }
 
 void TGIFWriter::Write(const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const std::size_t room = static_cast<std::size_t>(kBlockSize - pending_);
-    const std::size_t part = std::min(count, room);
-    std::memcpy(buffer_.data() + pending_, data, part);
-    pending_ += static_cast<int>(part);
-    dirty_ = true;
-    data += part;
-    count -= part;
-    if (pending_ == kBlockSize) WriteFullBlock();
-  }
+  for (std::size_t index = 0; index < count; ++index) WriteByte(data[index]);
 }
 
 void TGIFWriter::WriteFullBlock() {
@@ -61,15 +46,11 @@ void TGIFWriter::Flush() {
 
 // ---- Hash table
 
-void THashTable::Clear() {
-  std::memset(slots_.data(), 0xFF, sizeof(slots_));
-}
+void THashTable::Clear() { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
 
 // ---- Shared framing
 
-void TGIFEncoder::ColorNotInTable() {
-  throw GIFException(kMsgColorNotInTable);
-}
+void TGIFEncoder::ColorNotInTable() { throw GIFException(kMsgColorNotInTable); }
 
 void TGIFEncoder::Compress(std::ostream& stream, int bits_per_pixel, int width, int height, bool interlace,
                            const std::uint8_t* indices, int color_limit) {
@@ -89,8 +70,7 @@ void TGIFEncoder::Compress(std::ostream& stream, int bits_per_pixel, int width, 
   bit_buffer_ = 0;
   pending_bits_ = 0;
   clear_pending_ = false;
-  pixels_left_ =
-      static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
+  pixels_left_ = static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
 
   // Interlaced frames are read in the four GIF passes: every 8th row from 0, every 8th
   // from 4, every 4th from 2, every 2nd from 1.
@@ -167,26 +147,11 @@ void TLZWEncoder::DoCompress() {
   }
 }
 
-// The string matching loop. All state lives in locals so that the byte stores do not force
-// it back into memory; emitting and widening are those of Output(). Finished bytes collect
-// in a local buffer that is handed to the writer in chunks (eight bytes are stored at a
-// time, so it has slack).
-//
-// Whether the string goes on or a code is emitted is a branch that the processor predicts
-// well when codes are rare (flat pictures: long strings) or come at almost every pixel
-// (noise), and badly in between (dithered pictures). There the branch-free step is faster:
-// it masks the emitted bits to nothing and sends the new string to the table's spare cell
-// when the string goes on. The pixels are taken in blocks, and each block runs the step that
-// suits the share of codes emitted in the block before; both give the same code stream.
+// The string matching loop. All state lives in locals so that the byte stores of the
+// writer do not force it back into memory; emitting and widening are those of Output().
 template <bool kCheckLimit, typename StringTable>
 void TLZWEncoder::CompressPixels(StringTable& strings) {
   constexpr int kLastCode = 4095;
-  constexpr std::ptrdiff_t kChunk = 1024;
-  constexpr std::ptrdiff_t kBlock = 4096;
-  std::array<std::uint8_t, kChunk + 16> chunk;
-  std::uint8_t* const chunk_begin = chunk.data();
-  std::uint8_t* out = chunk_begin;
-
   TGIFWriter& writer = *writer_;
   const std::uint8_t* pixel = pixels_;
   const std::uint8_t* const end = pixels_ + pixels_left_;
@@ -196,53 +161,46 @@ void TLZWEncoder::CompressPixels(StringTable& strings) {
   int width = code_width_;
   int max_code = max_code_;
   int next_free = next_free_code_;
-  std::uint64_t bits = bit_buffer_;
+  std::uint32_t bits = bit_buffer_;
   int pending = pending_bits_;
-  // The branch-free step is valid while the next free code needs no wider codes and no clear.
-  int last_plain_code = std::min(max_code, kLastCode - 1);
-  std::uint32_t emitted = 0;  // codes emitted for strings, to choose the step
 
-  const auto put_bytes = [&] {
-    static_assert(std::endian::native == std::endian::little);
-    std::memcpy(out, &bits, sizeof bits);
-    const int whole = pending >> 3;
-    out += whole;
-    bits >>= 8 * whole;
-    pending &= 7;
-  };
   const auto emit = [&](std::uint32_t code) {
-    bits |= std::uint64_t{code} << pending;
+    bits |= code << pending;
     pending += width;
-    put_bytes();
-  };
-  const auto hand_over = [&] {
-    writer.Write(chunk_begin, static_cast<std::size_t>(out - chunk_begin));
-    out = chunk_begin;
+    while (pending >= 8) {
+      writer.WriteByte(static_cast<std::uint8_t>(bits));
+      bits >>= 8;
+      pending -= 8;
+    }
   };
   const auto store_state = [&] {
-    hand_over();
     code_width_ = width;
     max_code_ = max_code;
     next_free_code_ = static_cast<std::uint16_t>(next_free);
-    bit_buffer_ = static_cast<std::uint32_t>(bits);
+    bit_buffer_ = bits;
     pending_bits_ = pending;
   };
-  const auto check_limit = [&](std::uint32_t index) {
+
+  std::uint32_t prefix = *pixel++;
+  if (kCheckLimit && prefix >= limit) ColorNotInTable();
+  while (pixel != end) {
+    const std::uint32_t index = *pixel++;
     if (kCheckLimit && index >= limit) {
       store_state();
       ColorNotInTable();
     }
-  };
-  // The string `cell` (prefix, index) is not in the table: the prefix's code goes out.
-  const auto end_string = [&](std::uint32_t prefix, std::uint32_t cell) {
-    ++emitted;
+    const int code = strings.Find(prefix, index);
+    if (code >= 0) {
+      prefix = static_cast<std::uint32_t>(code);
+      continue;
+    }
     emit(prefix);
     if (next_free > max_code) {
       ++width;
       max_code = width == 12 ? 4096 : (1 << width) - 1;
     }
     if (next_free < kLastCode) {
-      strings.AddAt(cell, next_free++, ~0u);
+      strings.Add(prefix, index, next_free++);
     } else {
       // Clear code at the current width, then back to the initial width.
       emit(static_cast<std::uint32_t>(clear_code));
@@ -251,56 +209,7 @@ void TLZWEncoder::CompressPixels(StringTable& strings) {
       strings.Reset();
       next_free = first_free_code_;
     }
-    last_plain_code = std::min(max_code, kLastCode - 1);
-  };
-
-  std::uint32_t prefix = *pixel++;
-  if (kCheckLimit && prefix >= limit) ColorNotInTable();
-  bool branch_free = false;
-  while (pixel != end) {
-    const std::uint8_t* const stop = end - pixel > kBlock ? pixel + kBlock : end;
-    const std::uint32_t emitted_before = emitted;
-    if (branch_free) {
-      for (; pixel != stop; ++pixel) {
-        const std::uint32_t index = *pixel;
-        check_limit(index);
-        const std::uint32_t cell = StringTable::Cell(prefix, index);
-        const std::uint32_t code = strings.At(cell);
-        const std::uint32_t missing =
-            std::uint32_t{0} - static_cast<std::uint32_t>(code == 0);  // all or none
-        if ((missing & static_cast<std::uint32_t>(last_plain_code - next_free)) >> 31 != 0) {
-          end_string(prefix, cell);
-          prefix = index;
-        } else {
-          bits |= (std::uint64_t{prefix} << pending) & (std::uint64_t{0} - (missing & 1));
-          pending += width & static_cast<int>(missing);
-          put_bytes();
-          strings.AddAt(cell, next_free, missing);
-          next_free += static_cast<int>(missing & 1);
-          emitted += missing & 1;
-          prefix = code ^ ((code ^ index) & missing);
-        }
-        if (out - chunk_begin >= kChunk) hand_over();
-      }
-    } else {
-      for (; pixel != stop; ++pixel) {
-        const std::uint32_t index = *pixel;
-        check_limit(index);
-        const std::uint32_t cell = StringTable::Cell(prefix, index);
-        const std::uint32_t code = strings.At(cell);
-        if (code != 0) {
-          prefix = code;
-          continue;
-        }
-        end_string(prefix, cell);
-        prefix = index;
-        if (out - chunk_begin >= kChunk) hand_over();
-      }
-    }
-    // Codes for between an eighth and a half of the pixels: no steady prediction.
-    const std::uint32_t codes = emitted - emitted_before;
-    const auto pixels = static_cast<std::uint32_t>(kBlock);
-    branch_free = codes * 8 >= pixels && codes * 2 <= pixels;
+    prefix = index;
   }
   store_state();
   Output(static_cast<int>(prefix));
@@ -308,9 +217,7 @@ void TLZWEncoder::CompressPixels(StringTable& strings) {
 
 // ---- Run-length stand-in
 
-void TRLEEncoder::Output(int code) {
-  PackCode(code);
-}
+void TRLEEncoder::Output(int code) { PackCode(code); }
 
 void TRLEEncoder::Clear() {
   Output(clear_code_);

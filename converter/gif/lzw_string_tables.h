@@ -9,37 +9,29 @@
 #include <cstdint>
 #include <vector>
 
+
 namespace gleam::gif {
 
 // A direct array of 2^kIndexBits x 4096 cells, cell (index, prefix) = code (0 = none; real
-// codes are at least 6), plus one spare cell that takes the stores of the matching loop's
-// branch-free step when it adds nothing. Rows are per index, so that the strings a run of
-// one index walks through (consecutive new codes) share cache lines. Only the cells in use
-// are cleared again, so the array is shared by all encoders of a thread and never refilled
-// as a whole.
+// codes are at least 6). Rows are per index, so that the strings a run of one index walks
+// through (consecutive new codes) share cache lines. Only the cells in use are cleared
+// again, so the array is shared by all encoders of a thread and never refilled as a whole.
 template <int kIndexBits>
 class DirectStringTable {
  public:
-  static constexpr std::uint32_t kSpareCell = std::uint32_t{4096} << kIndexBits;
-
   DirectStringTable() : cells_(Storage()) {}
   ~DirectStringTable() { Reset(); }
   DirectStringTable(const DirectStringTable&) = delete;
   DirectStringTable& operator=(const DirectStringTable&) = delete;
 
-  static std::uint32_t Cell(std::uint32_t prefix, std::uint32_t index) { return (index << 12) | prefix; }
-  // The code stored in `cell`, 0 for none.
-  std::uint32_t At(std::uint32_t cell) const { return cells_[cell]; }
   int Find(std::uint32_t prefix, std::uint32_t index) const {
-    const std::uint16_t code = cells_[Cell(prefix, index)];
+    const std::uint16_t code = cells_[(index << 12) | prefix];
     return code != 0 ? code : -1;
   }
-  void Add(std::uint32_t prefix, std::uint32_t index, int code) { AddAt(Cell(prefix, index), code, ~0u); }
-  // Stores `code` in `cell` when `add` has all bits set, and in the spare cell when it is 0.
-  void AddAt(std::uint32_t cell, int code, std::uint32_t add) {
-    cells_[kSpareCell ^ ((kSpareCell ^ cell) & add)] = static_cast<std::uint16_t>(code);
-    used_[used_count_] = cell;
-    used_count_ += static_cast<int>(add & 1);
+  void Add(std::uint32_t prefix, std::uint32_t index, int code) {
+    const std::uint32_t cell = (index << 12) | prefix;
+    cells_[cell] = static_cast<std::uint16_t>(code);
+    used_[used_count_++] = cell;
   }
   void Reset() {
     for (int i = 0; i < used_count_; ++i) cells_[used_[i]] = 0;
@@ -48,12 +40,12 @@ class DirectStringTable {
 
  private:
   static std::uint16_t* Storage() {
-    thread_local std::vector<std::uint16_t> storage(kSpareCell + 1, 0);
+    thread_local std::vector<std::uint16_t> storage(std::size_t{4096} << kIndexBits, 0);
     return storage.data();
   }
 
   std::uint16_t* cells_;
-  std::array<std::uint32_t, 4096 + 1> used_;  // the last one takes the spare cell's entry
+  std::array<std::uint32_t, 4096> used_;
   int used_count_ = 0;
 };
 

@@ -135,8 +135,8 @@ TEST(LzwEncoder, IndexAtTheColourLimitFails) {
 }
 
 TEST(LzwEncoder, BytesBeforeABadIndexDeepInTheFrameReachTheStream) {
-  // Dithered (a code every few pixels) and flat pictures run different matching steps; in
-  // both, every whole byte of the codes emitted before the bad index is in the stream.
+  // In dithered (a code every few pixels) and flat pictures alike, every whole byte of the
+  // codes emitted before the bad index is in the stream.
   const int width = 512, height = 200;
   const std::vector<std::uint8_t> dithered = testing::DitheredIndices(width, height, 6, false, 5);
   const std::vector<std::uint8_t> flat(static_cast<std::size_t>(width) * height, 7);

@@ -54,11 +54,10 @@ TEST(LzwGiflibMatch, ImageDataIsTheSameAsGiflibs) {
   }
 }
 
-// The encoder changes its matching step with the share of codes per block of pixels
-// (dithered pictures: a code every few pixels; flat ones: rarely; noise: almost always).
-// Pictures made of bands of each kind make it change back and forth, with table clears and
-// code widenings falling inside every kind of block; the limit check runs in every step.
-TEST(LzwGiflibMatch, SwitchingBetweenMatchingStepsKeepsTheCodeStream) {
+// Dithered pictures emit a code every few pixels, flat ones rarely and noise almost at every
+// pixel. Pictures made of bands of each kind put table clears and code widenings inside
+// every kind of content, with and without the colour limit check.
+TEST(LzwGiflibMatch, BandsOfFlatDitheredAndNoisyRows) {
   struct Band {
     enum Kind { kFlat, kDithered, kNoise } kind;
     int rows;
