@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/read_limits.h"
 
 namespace gleam::imaging {
@@ -41,29 +45,72 @@ int Paeth(int left, int up, int up_left) {
   return to_up <= to_up_left ? up : up_left;
 }
 
-// Undoes one row's filter in place; `previous` is the row above, already unfiltered (zeros
-// for the first row). False for a filter type the format does not have.
-bool Unfilter(int filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes, int step) {
+// Writes a row of kStep-byte RGB(A) pixels as B, G, R.
+template <int kStep>
+void ToBgr(const std::uint8_t* source, std::uint8_t* target, std::size_t pixels) {
+  for (std::size_t x = 0; x < pixels; ++x, source += kStep, target += 3) {
+    target[0] = source[2];
+    target[1] = source[1];
+    target[2] = source[0];
+  }
+}
+
+void AddRowAbove(std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+  }
+#endif
+  for (; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+}
+
+// Sub (1), Average (3) and Paeth (4) predict from the pixel to the left; it stays in
+// registers, as reading back the bytes just written would wait on every store.
+template <int kStep, int kFilter>
+void UnfilterFromLeft(std::uint8_t* row, const std::uint8_t* previous, std::size_t pixels, std::uint8_t* target) {
+  int left[kStep] = {};
+  int up_left[kStep] = {};
+  for (std::size_t x = 0; x < pixels; ++x, row += kStep, previous += kStep, target += 3) {
+#pragma GCC unroll 4
+    for (int c = 0; c < kStep; ++c) {
+      const int up = previous[c];
+      int predictor = left[c];
+      if constexpr (kFilter == 3) predictor = (left[c] + up) >> 1;
+      if constexpr (kFilter == 4) predictor = Paeth(left[c], up, up_left[c]);
+      left[c] = (row[c] + predictor) & 0xFF;
+      up_left[c] = up;
+      row[c] = static_cast<std::uint8_t>(left[c]);
+    }
+    target[0] = static_cast<std::uint8_t>(left[2]);
+    target[1] = static_cast<std::uint8_t>(left[1]);
+    target[2] = static_cast<std::uint8_t>(left[0]);
+  }
+}
+
+// Undoes one row's filter in place and writes its pixels as B, G, R to `target`; `previous`
+// is the row above, already unfiltered (zeros for the first row). False for a filter type
+// the format does not have.
+template <int kStep>
+bool Unfilter(int filter, std::uint8_t* row, const std::uint8_t* previous, std::size_t pixels, std::uint8_t* target) {
   switch (filter) {
     case 0:
+      ToBgr<kStep>(row, target, pixels);
       return true;
     case 1:
-      for (std::size_t i = step; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+      UnfilterFromLeft<kStep, 1>(row, previous, pixels, target);
       return true;
     case 2:
-      for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+      AddRowAbove(row, previous, pixels * kStep);
+      ToBgr<kStep>(row, target, pixels);
       return true;
     case 3:
-      for (std::size_t i = 0; i < static_cast<std::size_t>(step); ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + (previous[i] >> 1));
-      for (std::size_t i = step; i < bytes; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - step] + previous[i]) >> 1));
+      UnfilterFromLeft<kStep, 3>(row, previous, pixels, target);
       return true;
     case 4:
-      for (std::size_t i = 0; i < static_cast<std::size_t>(step); ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
-      for (std::size_t i = step; i < bytes; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - step], previous[i], previous[i - step]));
+      UnfilterFromLeft<kStep, 4>(row, previous, pixels, target);
       return true;
     default:
       return false;
@@ -131,14 +178,10 @@ std::optional<Bitmap> DecodeCommonPng(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* previous = zero_row.data();
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* row = filtered.data() + (row_bytes + 1) * y;
-    if (!Unfilter(row[0], row + 1, previous, row_bytes, step)) return std::nullopt;
-    const std::uint8_t* source = row + 1;
     std::uint8_t* target = picture.row(static_cast<int>(y));
-    for (std::uint32_t x = 0; x < width; ++x, source += step, target += 3) {
-      target[0] = source[2];
-      target[1] = source[1];
-      target[2] = source[0];
-    }
+    const bool known = step == 3 ? Unfilter<3>(row[0], row + 1, previous, width, target)
+                                 : Unfilter<4>(row[0], row + 1, previous, width, target);
+    if (!known) return std::nullopt;
     previous = row + 1;
   }
   return picture;
