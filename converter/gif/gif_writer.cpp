@@ -105,10 +105,13 @@ void TGIFImage::SaveToStream(std::ostream& stream) {
     // buffer, and the buffers written in frame order. A frame that fails to encode leaves
     // the bytes it produced in the stream, as encoding straight into it would.
     const int count = frames_.Count();
-    // A batch holds up to about 16 MiB of frame indices (and their encoded bytes).
+    // A batch holds up to about 16 MiB of frame indices (and their encoded bytes), and a few
+    // frames per thread: enough to keep every thread busy without holding more encoded
+    // bytes than that.
     const std::size_t screen = std::max<std::size_t>(1, static_cast<std::size_t>(Width()) * Height());
-    const int batch = static_cast<int>(std::clamp<std::size_t>(
-        (std::size_t{16} << 20) / screen, std::min<std::size_t>(FrameWorkerCount(), 64), 64));
+    const std::size_t threads = std::min<std::size_t>(FrameWorkerCount(), 64);
+    const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, threads,
+                                                               std::max<std::size_t>(threads, std::min<std::size_t>(64, 4 * threads))));
     std::vector<std::string> encoded;
     std::vector<std::exception_ptr> errors;
     for (int first = 0; first < count; first += batch) {

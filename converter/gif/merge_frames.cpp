@@ -155,10 +155,12 @@ void MergeAllWithPrevious(TGIFImage& image, const std::function<void(bool)>& vis
   // Frame i is compared with a frame before it that no earlier step of this loop has
   // changed, so a batch of frames can be compared at once and then changed in order.
   image.Changed();
-  // The repeat masks of a batch (a byte per pixel) stay within about 16 MiB.
+  // The repeat masks of a batch (a byte per pixel) stay within about 16 MiB; a few frames per
+  // thread keep every thread busy, and fewer masks mean less fresh memory to fault in.
   const std::size_t screen =
       std::max<std::size_t>(1, static_cast<std::size_t>(image.Width()) * image.Height());
-  const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1, 64));
+  const std::size_t per_batch = std::min<std::size_t>(64, 4 * static_cast<std::size_t>(FrameWorkerCount()));
+  const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, 1, per_batch));
   std::vector<Repeats> found;
   std::vector<int> transparent;
   std::vector<std::vector<std::uint8_t>> masks(static_cast<std::size_t>(batch));  // reused by every batch
