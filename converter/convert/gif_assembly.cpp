@@ -101,9 +101,10 @@ imaging::Bitmap AnimatedGifAssembly::ReduceAsFrame(imaging::Bitmap picture) cons
   // The frame import reduces a 24-bit picture exactly so and takes a palette picture as it is.
   imaging::Bitmap reduced = gif::ReduceToPalette(picture, document_->PaletteMethod, document_->DiffusionMode,
                                                  document_->PaletteBits, nullptr);
-  bool usable = reduced.format() == imaging::PixelFormat::Indexed8 && reduced.width() == picture.width() &&
-                reduced.height() == picture.height();
-  return usable ? reduced : picture;
+  const bool usable = reduced.format() == imaging::PixelFormat::Indexed8 && reduced.width() == picture.width() &&
+                      reduced.height() == picture.height();
+  if (usable) return reduced;
+  return picture;
 }
 
 void AnimatedGifAssembly::AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices) {
