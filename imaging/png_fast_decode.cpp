@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,13 +37,15 @@ libdeflate_decompressor* ThreadDecompressor() {
   return decompressor.get();
 }
 
+// The Paeth predictor, without branches (in noisy pictures they would be mispredicted half
+// the time): ties go to left, then up, then up-left.
 int Paeth(int left, int up, int up_left) {
-  const int p = left + up - up_left;
-  const int to_left = std::abs(p - left);
-  const int to_up = std::abs(p - up);
-  const int to_up_left = std::abs(p - up_left);
-  if (to_left <= to_up && to_left <= to_up_left) return left;
-  return to_up <= to_up_left ? up : up_left;
+  const int to_left = std::abs(up - up_left);
+  const int to_up = std::abs(left - up_left);
+  const int to_up_left = std::abs(left + up - 2 * up_left);
+  const int nearer = to_up < to_left ? up : left;
+  const int nearer_distance = std::min(to_left, to_up);
+  return to_up_left < nearer_distance ? up_left : nearer;
 }
 
 // Writes a row of kStep-byte RGB(A) pixels as B, G, R.
