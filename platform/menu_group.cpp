@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/platform_error.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 
 namespace gleam::platform {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "platform/platform_error.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "platform/text_file.h"
 
 namespace gleam::platform {

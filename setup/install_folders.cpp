@@ -1,6 +1,6 @@
 #include "setup/install_folders.h"
 
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "uninstall/install_record.h"
 
 namespace gleam::setup {

@@ -9,7 +9,7 @@
 #include "platform/menu_group.h"
 #include "platform/payload.h"
 #include "platform/platform_error.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "platform/text_file.h"
 #include "platform/user_store.h"
 #include "setup/install_folders.h"

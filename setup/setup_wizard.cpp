@@ -6,7 +6,7 @@
 #include <QGroupBox>
 
 #include "platform/shell_open.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "setup/artwork.h"
 #include "setup/install_folders.h"
 #include "setup/licence_text.h"

@@ -11,7 +11,7 @@
 #include "platform/platform_error.h"
 #include "platform/process_list.h"
 #include "platform/shell_open.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "platform/text_file.h"
 #include "platform/user_store.h"
 #include "uninstall/install_record.h"

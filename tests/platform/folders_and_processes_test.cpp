@@ -9,7 +9,7 @@
 #include "platform/payload.h"
 #include "platform/platform_error.h"
 #include "platform/process_list.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "tests/platform/scoped_home.h"
 
 namespace gleam::platform {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 
 namespace gleam::testing {
 

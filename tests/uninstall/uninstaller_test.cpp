@@ -5,7 +5,7 @@
 
 #include "platform/menu_group.h"
 #include "platform/shell_open.h"
-#include "platform/special_folders.h"
+#include "platform/user_folders.h"
 #include "platform/text_file.h"
 #include "platform/user_store.h"
 #include "tests/platform/scoped_home.h"

@@ -4,7 +4,7 @@
 
 namespace gleam::platform {
 
-// Special folders of the current user, from the environment and the XDG user dirs
+// The current user's folders (documents, desktop, programs menu), from the environment and the XDG user dirs
 // ($XDG_CONFIG_HOME/user-dirs.dirs). None of them is created by these calls.
 
 // $HOME (or the password database's home folder when HOME is unset).
