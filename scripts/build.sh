@@ -13,5 +13,12 @@ case "$kind" in
   sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DGLEAMCAST_SANITIZE=ON -DGLEAMCAST_GUI=OFF -DGLEAMCAST_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind (normal or sanitize)" >&2; exit 2 ;;
 esac
+# ccache keeps compiles across clones and work trees of the repository: paths below the
+# repository's root are hashed relative to it.
+if command -v ccache >/dev/null; then
+  launcher="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=true;ccache"
+  flags+=("-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher")
+  ccache --max-size=10G >/dev/null
+fi
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "build/$kind" "$@"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
