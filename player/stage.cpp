@@ -63,6 +63,7 @@ void Stage::ApplyFrame(SpriteInstance& instance, int frame, int nesting) {
       DisplayObject& object = existing->second;
       ApplyProperties(object, place);
       if (object.character_id != *place.character) {
+        object.id = ++last_id_;
         object.character_id = *place.character;
         object.character = character;
         object.placed_frame = frame;
@@ -75,6 +76,7 @@ void Stage::ApplyFrame(SpriteInstance& instance, int frame, int nesting) {
     if (existing != instance.objects.end()) instance.objects.erase(existing);
     auto [it, added] = instance.objects.try_emplace(place.depth, &live_objects_);
     DisplayObject& object = it->second;
+    object.id = ++last_id_;
     object.character_id = *place.character;
     object.character = character;
     object.placed_frame = frame;
@@ -134,9 +136,11 @@ void Stage::Rebuild(SpriteInstance& instance, int frame, int nesting) {
     auto old = instance.objects.find(depth);
     if (old != instance.objects.end() && old->second.character_id == object.character_id &&
         old->second.placed_frame == object.placed_frame) {
+      object.id = old->second.id;
       object.sprite = std::move(old->second.sprite);
       object.fresh = old->second.fresh;
     } else {
+      object.id = ++last_id_;
       object.fresh = true;
       StartSprite(object, nesting);
     }
@@ -166,6 +170,8 @@ void Stage::GotoFrame(int frame) {
   Seek(root_, frame, 0);
 }
 
-void Stage::Advance() { Step(root_, 0); }
+void Stage::Advance() {
+  Step(root_, 0);
+}
 
 }  // namespace gleam::player

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "player/movie.h"
+#include "player/script_engine.h"
 
 namespace gleam::player {
 
 struct SpriteInstance;
+
+// Names a display object for as long as the stage lives; ids are never reused.
+using DisplayObjectId = std::uint64_t;
 
 // Counts live display objects so that hostile movies (sprites placing themselves, many
 // objects per frame) stay bounded.
@@ -42,6 +46,7 @@ class LiveToken {
 struct DisplayObject {
   explicit DisplayObject(std::size_t* counter) : token(counter) {}
 
+  DisplayObjectId id = 0;
   std::uint16_t character_id = 0;
   const Character* character = nullptr;
   Matrix matrix;
@@ -102,6 +107,7 @@ class Stage {
 
   const Movie& movie_;
   std::size_t live_objects_ = 0;
+  DisplayObjectId last_id_ = 0;
   SpriteInstance root_;
 };
 
