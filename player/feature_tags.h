@@ -26,6 +26,12 @@ enum FeatureTagCode : std::uint16_t {
 };
 
 void DoAction(TagContext& context, SwfReader& reader);
+void DoInitAction(TagContext& context, SwfReader& reader);
+void ExportAssets(TagContext& context, SwfReader& reader);
+void FileAttributes(TagContext& context, SwfReader& reader);
+void ScriptLimitsTag(TagContext& context, SwfReader& reader);
+// The clip actions at the end of a PlaceObject2/3 body.
+std::shared_ptr<const ClipActions> ReadClipActions(TagContext& context, SwfReader& reader);
 
 void DefineFont1(TagContext& context, SwfReader& reader);
 void DefineFont2(TagContext& context, SwfReader& reader);

@@ -9,14 +9,16 @@
 namespace gleam::player {
 
 std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes) {
-  const MovieContainer container = OpenContainer(file_bytes);
+  MovieContainer container = OpenContainer(file_bytes);
   auto movie = std::make_unique<Movie>();
+  auto body = std::make_shared<const std::vector<std::uint8_t>>(std::move(container.body));
+  movie->bytes_ = body;
   MovieHeader& header = movie->header_;
   header.compression = container.compression;
   header.version = container.version;
   header.file_length = container.file_length;
 
-  SwfReader reader(container.body.data(), container.body.size(), 8);
+  SwfReader reader(body->data(), body->size(), 8);
   try {
     header.frame_rect = reader.Rect();
     header.frame_rate = reader.U16() / 256.0;
@@ -38,10 +40,12 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
 }
 
 int Movie::width_pixels() const {
-  return static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.xmax} - header_.frame_rect.xmin) / 20));
+  return static_cast<int>(
+      std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.xmax} - header_.frame_rect.xmin) / 20));
 }
 int Movie::height_pixels() const {
-  return static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.ymax} - header_.frame_rect.ymin) / 20));
+  return static_cast<int>(
+      std::max<std::int64_t>(0, (std::int64_t{header_.frame_rect.ymax} - header_.frame_rect.ymin) / 20));
 }
 
 void Movie::Define(std::uint16_t id, Character character) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "player/action_block.h"
 #include "player/bitmap_character.h"
 #include "player/geometry.h"
 #include "player/morph_shape.h"
@@ -16,9 +19,33 @@
 
 namespace gleam::player {
 
+// A character of a button record: shown in the states its flags name.
+struct ButtonRecord {
+  std::uint8_t states = 0;  // kButtonStateUp | ...
+  std::uint16_t character = 0;
+  std::uint16_t depth = 0;
+  Matrix matrix;
+  ColorTransform cxform;
+  std::vector<Filter> filters;
+  std::uint8_t blend_mode = 0;
+};
+
+inline constexpr std::uint8_t kButtonStateUp = 0x01;
+inline constexpr std::uint8_t kButtonStateOver = 0x02;
+inline constexpr std::uint8_t kButtonStateDown = 0x04;
+inline constexpr std::uint8_t kButtonStateHitTest = 0x08;
+
+// What DefineButton/DefineButton2 say beyond the up state: every record and the actions.
+struct ButtonData {
+  bool track_as_menu = false;
+  std::vector<ButtonRecord> records;
+  std::vector<ButtonAction> actions;
+};
+
 struct SpriteCharacter {
   Timeline timeline;
-  std::optional<TwipsRect> scaling_grid;  // DefineScalingGrid's centre, in the sprite's space
+  std::optional<TwipsRect> scaling_grid;     // DefineScalingGrid's centre, in the sprite's space
+  std::shared_ptr<const ButtonData> button;  // set for buttons, whose timeline shows the up state
 };
 
 // Everything a character id can name. New kinds of characters are new alternatives here.
@@ -32,6 +59,17 @@ struct MovieHeader {
   TwipsRect frame_rect;
   double frame_rate = 0.0;  // as stored (8.8); 0 is allowed
   std::uint16_t frame_count = 0;
+};
+
+// FileAttributes flags.
+inline constexpr std::uint32_t kFileUseNetwork = 0x01;
+inline constexpr std::uint32_t kFileActionScript3 = 0x08;
+inline constexpr std::uint32_t kFileHasMetadata = 0x10;
+
+// ScriptLimits, or Flash Player's defaults when the movie has none.
+struct ScriptLimits {
+  int max_recursion_depth = 256;
+  int timeout_seconds = 15;
 };
 
 // Limits on hostile input.
@@ -60,6 +98,18 @@ class Movie {
   int width_pixels() const;
   int height_pixels() const;
 
+  // The decompressed movie, into which every action block points.
+  const MovieBytes& bytes() const { return bytes_; }
+  std::uint32_t file_attributes() const { return file_attributes_; }
+  bool actionscript3() const { return (file_attributes_ & kFileActionScript3) != 0; }
+  const ScriptLimits& script_limits() const { return script_limits_; }
+  // ExportAssets: the character a linkage name names (attachMovie), or 0. Names as exported.
+  std::uint16_t FindExport(const std::string& name) const {
+    const auto it = exports_.find(name);
+    return it == exports_.end() ? 0 : it->second;
+  }
+  const std::map<std::string, std::uint16_t>& exports() const { return exports_; }
+
   // Used by the tag readers while the movie is parsed.
   MovieHeader& mutable_header() { return header_; }
   void set_background(Rgba colour) {
@@ -70,6 +120,9 @@ class Movie {
   Timeline& mutable_root() { return root_; }
   void Define(std::uint16_t id, Character character);
   std::vector<std::uint8_t>& jpeg_tables() { return jpeg_tables_; }
+  void set_file_attributes(std::uint32_t flags) { file_attributes_ = flags; }
+  void set_script_limits(const ScriptLimits& limits) { script_limits_ = limits; }
+  void Export(const std::string& name, std::uint16_t id) { exports_.try_emplace(name, id); }
 
  private:
   MovieHeader header_;
@@ -78,6 +131,10 @@ class Movie {
   Timeline root_;
   std::unordered_map<std::uint16_t, std::shared_ptr<Character>> characters_;
   std::vector<std::uint8_t> jpeg_tables_;
+  MovieBytes bytes_;
+  std::uint32_t file_attributes_ = 0;
+  ScriptLimits script_limits_;
+  std::map<std::string, std::uint16_t> exports_;
 };
 
 }  // namespace gleam::player

@@ -2,7 +2,9 @@
 // frame a go-to lands on does not run its own actions, so actions cannot loop.
 #include <algorithm>
 
+#include "player/frame_actions.h"
 #include "player/stage.h"
+#include "player/swf_reader.h"
 
 namespace gleam::player {
 namespace {
@@ -19,10 +21,17 @@ int FindLabel(const Timeline& timeline, const std::string& label) {
 
 void Stage::RunActions(SpriteInstance& instance, int nesting) {
   const int count = static_cast<int>(instance.timeline->frames.size());
-  const auto& actions = instance.timeline->frames[static_cast<std::size_t>(instance.current_frame)].actions;
-  if (actions.empty()) return;
-  // Copied: a go-to may leave the frame whose action list is being run.
-  const std::vector<FrameAction> list = actions;
+  const auto& blocks = instance.timeline->frames[static_cast<std::size_t>(instance.current_frame)].actions;
+  if (blocks.empty()) return;
+  // Read before running: a go-to may leave the frame whose actions are being run.
+  std::vector<FrameAction> list;
+  for (const ActionBlock& block : blocks) {
+    SwfReader reader(block.bytes().data(), block.bytes().size());
+    for (FrameAction& action : ParseFrameActions(reader)) {
+      if (list.size() >= kMaxFrameActions) break;
+      list.push_back(std::move(action));
+    }
+  }
   for (const FrameAction& action : list) {
     int target = -1;
     switch (action.kind) {

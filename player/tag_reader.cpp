@@ -54,7 +54,7 @@ void PlaceObject23(TagContext& context, SwfReader& reader, bool version3) {
   if (flags & 0x20) place.name = reader.String();
   if (flags & 0x40) place.clip_depth = reader.U16();
   if (version3) ReadPlaceObject3Effects(reader, flags3, place);
-  // Clip actions follow; buttons and sprites play no events here.
+  if ((flags & 0x80) && context.movie.header().version >= 5) place.clip_actions = ReadClipActions(context, reader);
   context.pending.commands.emplace_back(std::move(place));
 }
 
@@ -130,7 +130,8 @@ const std::unordered_map<std::uint16_t, TagFunction>& ControlTags() {
       {kShowFrame, ShowFrame},       {kFrameLabel, FrameLabel},         {kPlaceObject, PlaceObject1},
       {kPlaceObject2, PlaceObject2}, {kPlaceObject3, PlaceObject3},     {kRemoveObject, RemoveObject1},
       {kRemoveObject2, RemoveObject2}, {kSetBackgroundColor, SetBackgroundColor},
-      {kDoAction, DoAction},
+      {kDoAction, DoAction},         {kDoInitAction, DoInitAction},     {kExportAssets, ExportAssets},
+      {kFileAttributes, FileAttributes}, {kScriptLimits, ScriptLimitsTag},
   };
   return table;
 }

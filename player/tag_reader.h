@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "player/action_block.h"
 #include "player/movie.h"
 #include "player/swf_reader.h"
 
@@ -12,8 +13,11 @@ namespace gleam::player {
 struct TagContext {
   Movie& movie;
   Timeline& timeline;
-  Frame pending;          // commands and labels of the frame not yet closed by ShowFrame
+  Frame pending;  // commands and labels of the frame not yet closed by ShowFrame
   bool in_sprite = false;
+
+  // The next `length` bytes of `reader` as an action block of the movie (skipped by `reader`).
+  ActionBlock TakeActions(SwfReader& reader, std::size_t length) const;
 };
 
 // Reads tags until End or the end of `reader`, one function per tag code; unknown and
@@ -40,6 +44,10 @@ enum TagCode : std::uint16_t {
   kDefineBitsLossless2 = 36,
   kDefineSprite = 39,
   kFrameLabel = 43,
+  kExportAssets = 56,
+  kDoInitAction = 59,
+  kScriptLimits = 65,
+  kFileAttributes = 69,
   kPlaceObject3 = 70,
   kDefineShape4 = 83,
   kDefineBitsJpeg4 = 90,

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "player/action_block.h"
 #include "player/display_effects.h"
-#include "player/frame_actions.h"
 #include "player/geometry.h"
 
 namespace gleam::player {
@@ -27,6 +28,7 @@ struct PlaceCommand {
   std::optional<std::vector<Filter>> filters;
   std::optional<bool> cache_as_bitmap;
   std::optional<Rgba> opaque_background;
+  std::shared_ptr<const ClipActions> clip_actions;  // onClipEvent handlers of a placed sprite
 };
 
 // RemoveObject 1/2.
@@ -36,10 +38,17 @@ struct RemoveCommand {
 
 using FrameCommand = std::variant<PlaceCommand, RemoveCommand>;
 
+// A DoInitAction tag: actions run once for a sprite symbol, before the scripts of the frame.
+struct InitAction {
+  std::uint16_t sprite_id = 0;
+  ActionBlock actions;
+};
+
 struct Frame {
   std::vector<FrameCommand> commands;
   std::vector<std::string> labels;
-  std::vector<FrameAction> actions;  // run when the frame is entered
+  std::vector<ActionBlock> actions;  // DoAction tags, in tag order; run when the frame is entered
+  std::vector<InitAction> init_actions;
 };
 
 // The frames of the root or of a sprite; there is always at least one frame.
