@@ -7,11 +7,9 @@
 
 namespace gleam::imaging {
 
-// Writes `bytes` as the file `path`. A regular file is written to a temporary file in
-// the same folder and renamed over the name only once every byte is on disk, so a failed
-// write (unwritable folder, full disk) leaves no complete-looking file and an existing
-// file untouched. A device or pipe (for instance /dev/full) is written in place.
-// Throws ImagingError on any failure.
+// Writes `bytes` as the file `path` by the rules of platform::OutputFile (a regular file is
+// replaced atomically, a link is followed, a device or pipe is written in place). Throws
+// ImagingError on any failure.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Reads a whole file; throws ImagingError when it cannot.

@@ -247,8 +247,8 @@ class TGIFImage {
   // Writes the GIF file. No frames: "Unsupported GIF version", nothing written. A failed
   // write of the stream fails with "Failed to write GIF data".
   void SaveToStream(std::ostream& stream);
-  // Saves into a temporary file beside `file_name` and moves it into place only when the
-  // whole file was written, so that a failed save leaves no broken file behind.
+  // Saves through platform::OutputFile: a regular file is replaced only when the whole file
+  // was written, a link is followed, a device or pipe is written in place.
   void SaveToFile(const std::filesystem::path& file_name);
 
   // The version the frames require (gvUnknown when there are none).

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "converter/gif/byte_output.h"
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/lzw_encoder.h"
+#include "platform/files/output_file.h"
+#include "platform/platform_error.h"
 
 namespace gleam::gif {
 
@@ -110,8 +110,9 @@ void TGIFImage::SaveToStream(std::ostream& stream) {
     // bytes than that.
     const std::size_t screen = std::max<std::size_t>(1, static_cast<std::size_t>(Width()) * Height());
     const std::size_t threads = std::min<std::size_t>(FrameWorkerCount(), 64);
-    const int batch = static_cast<int>(std::clamp<std::size_t>((std::size_t{16} << 20) / screen, threads,
-                                                               std::max<std::size_t>(threads, std::min<std::size_t>(64, 4 * threads))));
+    const int batch = static_cast<int>(
+        std::clamp<std::size_t>((std::size_t{16} << 20) / screen, threads,
+                                std::max<std::size_t>(threads, std::min<std::size_t>(64, 4 * threads))));
     std::vector<std::string> encoded;
     std::vector<std::exception_ptr> errors;
     for (int first = 0; first < count; first += batch) {
@@ -146,23 +147,18 @@ void TGIFImage::SaveToStream(std::ostream& stream) {
 }
 
 void TGIFImage::SaveToFile(const std::filesystem::path& file_name) {
-  std::filesystem::path partial = file_name;
-  partial += ".partial";
   try {
-    {
-      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-      if (!file) throw GIFException("Cannot create file \"" + file_name.string() + "\"");
-      SaveToStream(file);
-      file.close();
-      if (!file) throw GIFException(kMsgStreamWriteFailed);
+    platform::OutputFile file(file_name);
+    try {
+      SaveToStream(file.Stream());
+    } catch (const GIFException&) {
+      // A failed write shows as a bad stream; the file knows why it failed.
+      if (!file.stream_error().empty()) throw GIFException(file.stream_error());
+      throw;
     }
-    std::error_code error;
-    std::filesystem::rename(partial, file_name, error);
-    if (error) throw GIFException("Cannot create file \"" + file_name.string() + "\": " + error.message());
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    throw;
+    file.Commit();
+  } catch (const platform::PlatformError& error) {
+    throw GIFException(error.what());
   }
 }
 

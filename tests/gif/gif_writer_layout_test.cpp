@@ -7,6 +7,7 @@
 #include "converter/gif/gif_image.h"
 #include "tests/gif/gif_test_frames.h"
 #include "tests/gif/giflib_reader.h"
+#include "tests/support/output_targets.h"
 
 namespace gleam::gif {
 namespace {
@@ -19,29 +20,38 @@ using testing::Save;
 TEST(GifWriterLayout, OnePixelDocumentByteForByte) {
   TGIFImage image;
   AddIndexedFrame(image, 1, 1, {{0, 0, 0}, {255, 255, 255}}, {0});
-  const std::string expected = "GIF87a" + Bytes({1, 0, 1, 0, 0x00, 0, 0}) +          // screen
-                               Bytes({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80}) +         // descriptor
-                               Bytes({0, 0, 0, 255, 255, 255}) +                     // local table
+  const std::string expected = "GIF87a" + Bytes({1, 0, 1, 0, 0x00, 0, 0}) +            // screen
+                               Bytes({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80}) +           // descriptor
+                               Bytes({0, 0, 0, 255, 255, 255}) +                       // local table
                                Bytes({0x02, 0x02, 0x44, 0x01, 0x00}) + Bytes({0x3B});  // data, trailer
   EXPECT_EQ(Save(image), expected);
 }
 
 TEST(GifWriterLayout, VersionFollowsTheFrames) {
-  enum Change { kNothing, kControlExtension, kSortedLocal, kSortedGlobalOnly, kExtensionOnSecondFrame, kComment };
+  enum Change {
+    kNothing,
+    kControlExtension,
+    kSortedLocal,
+    kSortedGlobalOnly,
+    kExtensionOnSecondFrame,
+    kComment
+  };
   struct Case {
     Change change;
     const char* signature;
   };
-  for (const Case c : {Case{kNothing, "GIF87a"}, Case{kControlExtension, "GIF89a"}, Case{kSortedLocal, "GIF89a"},
-                       Case{kSortedGlobalOnly, "GIF87a"}, Case{kExtensionOnSecondFrame, "GIF89a"},
-                       Case{kComment, "GIF89a"}}) {
+  for (const Case c : {Case{kNothing, "GIF87a"}, Case{kControlExtension, "GIF89a"},
+                       Case{kSortedLocal, "GIF89a"}, Case{kSortedGlobalOnly, "GIF87a"},
+                       Case{kExtensionOnSecondFrame, "GIF89a"}, Case{kComment, "GIF89a"}}) {
     SCOPED_TRACE(c.change);
     TGIFImage image;
     TGIFSubImage& first = AddIndexedFrame(image, 2, 1, DistinctPalette(2), {0, 1});
     TGIFSubImage& second = AddIndexedFrame(image, 2, 1, DistinctPalette(2), {1, 0});
     switch (c.change) {
       case kNothing: break;
-      case kControlExtension: first.FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(first)); break;
+      case kControlExtension:
+        first.FrameExtensions().Add(std::make_unique<TGIFGraphicControlExtension>(first));
+        break;
       case kSortedLocal: first.LocalColors().SetSorted(true); break;
       case kSortedGlobalOnly:
         image.GlobalColors().Assign(DistinctPalette(2));
@@ -88,9 +98,9 @@ TEST(GifWriterLayout, ScreenDescriptorPackedByte) {
     int local_colors;
     int packed;
   };
-  for (const Case c : {Case{"shared sorted table", 216, true, 0, 0xFF}, Case{"unsorted global", 2, false, 0, 0x80},
-                       Case{"local only", 0, false, 2, 0x00}, Case{"local 16", 0, false, 16, 0x33},
-                       Case{"no tables at all", 0, false, 0, 0x77},
+  for (const Case c : {Case{"shared sorted table", 216, true, 0, 0xFF},
+                       Case{"unsorted global", 2, false, 0, 0x80}, Case{"local only", 0, false, 2, 0x00},
+                       Case{"local 16", 0, false, 16, 0x33}, Case{"no tables at all", 0, false, 0, 0x77},
                        // A global table smaller than a local one: the size bits describe the
                        // global table that follows; the resolution the largest table.
                        Case{"global 4, local 16", 4, false, 16, 0xB1}}) {
@@ -148,7 +158,8 @@ TEST(GifWriterLayout, ExtensionBlocks) {
   auto& comment = frame.FrameExtensions().Add(std::make_unique<TGIFCommentExtension>(frame));
   comment.Text() = {std::string(300, 'a'), "", "ok"};
 
-  const std::string loop_bytes = Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + Bytes({0x03, 0x01, 0x00, 0x00, 0x00});
+  const std::string loop_bytes =
+      Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + Bytes({0x03, 0x01, 0x00, 0x00, 0x00});
   ASSERT_EQ(loop_bytes.size(), 19u);
   const std::string control_bytes = Bytes({0x21, 0xF9, 0x04, 0x07, 0x2C, 0x01, 0x01, 0x00});
   const std::string comment_bytes = Bytes({0x21, 0xFE, 255}) + std::string(255, 'a') + Bytes({45}) +
@@ -160,8 +171,9 @@ TEST(GifWriterLayout, ExtensionBlocks) {
   loop.SetLoopCount(5);
   loop.SetLoadBufferSize(0x01020304);
   file = Save(image);
-  EXPECT_EQ(file.substr(13, 25), Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" +
-                                     Bytes({0x03, 0x01, 0x05, 0x00, 0x05, 0x02, 0x04, 0x03, 0x02, 0x01, 0x00}));
+  EXPECT_EQ(file.substr(13, 25),
+            Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" +
+                Bytes({0x03, 0x01, 0x05, 0x00, 0x05, 0x02, 0x04, 0x03, 0x02, 0x01, 0x00}));
 
   const testing::DecodedGif decoded = testing::DecodeWithGiflib(file);
   ASSERT_EQ(decoded.frames.size(), 1u);
@@ -190,8 +202,12 @@ TEST(GifWriterLayout, SavingReportsProgressPerFrame) {
   };
   Save(image);
   using S = TProgressStage;
-  EXPECT_EQ(seen, (std::vector<std::pair<S, int>>{{S::psStarting, 0}, {S::psRunning, 25}, {S::psRunning, 50},
-                                                  {S::psRunning, 75}, {S::psRunning, 100}, {S::psEnding, 100}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<S, int>>{{S::psStarting, 0},
+                                                  {S::psRunning, 25},
+                                                  {S::psRunning, 50},
+                                                  {S::psRunning, 75},
+                                                  {S::psRunning, 100},
+                                                  {S::psEnding, 100}}));
 }
 
 TEST(GifWriterLayout, EncoderFailureEndsProgressWithZero) {
@@ -209,8 +225,8 @@ class GifWriterFile : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = std::filesystem::temp_directory_path() /
-                 ("gif_writer_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("gif_writer_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
   }
@@ -249,6 +265,13 @@ TEST_F(GifWriterFile, UncreatableFileFails) {
   TGIFImage image;
   AddIndexedFrame(image, 1, 1, DistinctPalette(2), {0});
   EXPECT_THROW(image.SaveToFile(directory_ / "missing" / "out.gif"), GIFException);
+}
+
+TEST(GifWriterTargets, SaveToFileAtEveryKindOfTarget) {
+  TGIFImage image;
+  AddIndexedFrame(image, 3, 2, DistinctPalette(4), {0, 1, 2, 3, 2, 1});
+  test_support::ExpectSafeOutputAtEveryTarget(
+      "out.gif", [&](const std::filesystem::path& path) { image.SaveToFile(path); });
 }
 
 TEST(GifWriterStream, FailingStreamIsReported) {

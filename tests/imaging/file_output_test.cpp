@@ -8,6 +8,7 @@
 
 #include "imaging/image_file.h"
 #include "tests/imaging/test_pictures.h"
+#include "tests/support/output_targets.h"
 
 namespace gleam::imaging {
 namespace {
@@ -52,6 +53,17 @@ TEST(FileOutput, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(ReadWholeFile(path), second);
   EXPECT_EQ(EntriesIn(folder.path()), 1u);
   EXPECT_THROW(ReadWholeFile(folder.File("absent")), ImagingError);
+}
+
+TEST(FileOutput, EveryStillWriterAtEveryKindOfTarget) {
+  const Bitmap picture = testing::GradientPicture(12, 10);
+  const FileParameters parameters;
+  for (const char* name : {"out.png", "out.jpg", "out.bmp", "out.gif", "out.tif", "out.tga", "out.pcx",
+                           "out.ico", "out.ppm", "out.jp2", "out.dcx"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectSafeOutputAtEveryTarget(
+        name, [&](const fs::path& path) { WriteImageFile(path.string(), picture, parameters); });
+  }
 }
 
 TEST(FileOutput, ChoosesTheWriterByExtensionWhateverTheCase) {
