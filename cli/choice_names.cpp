@@ -113,6 +113,27 @@ convert::IconColours ParseIconColours(const std::string& word) {
                                        {{"true", "16m", "24", "32"}, convert::IconColours::kTrueColour}});
 }
 
+std::string ParseDelay(const std::string& word) {
+  constexpr double kLongestDelay = 655.35;  // 65535 hundredths, the most a GIF frame holds
+  const bool digits_and_one_stop =
+      std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+      std::count(word.begin(), word.end(), '.') <= 1;
+  const bool has_digit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  double seconds = 0;
+  if (digits_and_one_stop && has_digit) {
+    // from_chars wants a digit before the stop; "5." and ".5" are numbers all the same.
+    const std::string number = (word.front() == '.' ? "0" : "") + word;
+    std::from_chars(number.data(), number.data() + number.size(), seconds);
+  }
+  if (!digits_and_one_stop || !has_digit || seconds > kLongestDelay) {
+    throw UsageError(
+        "option --delay needs seconds from 0 to 655.35 written with digits and a full stop (as 0.05), not "
+        "\"" +
+        word + "\"");
+  }
+  return word;
+}
+
 imaging::Rgb ParseColour(const std::string& option, const std::string& word) {
   std::string hex = !word.empty() && word[0] == '#' ? word.substr(1) : word;
   unsigned value = 0;

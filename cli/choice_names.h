@@ -22,6 +22,10 @@ convert::IconSizeChoice ParseIconSize(const std::string& word);                 
 convert::IconColours ParseIconColours(const std::string& word);                       // 16, 256, true
 imaging::Rgb ParseColour(const std::string& option, const std::string& word);         // RRGGBB or #RRGGBB
 
+// The frame delay in seconds as the dialog's delay box takes it: digits with at most one full
+// stop ("0.05", "2", ".5"), from 0 to 655.35. Returns the text unchanged.
+std::string ParseDelay(const std::string& word);
+
 struct PictureSize {
   int width = 0;
   int height = 0;

@@ -8,12 +8,14 @@
 #include "cli/cli_choices.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
-#include "cli/picture_memory.h"
 #include "cli/interrupt.h"
 #include "cli/movie_capture.h"
+#include "cli/output_checks.h"
+#include "cli/picture_memory.h"
 #include "cli/terminal_surroundings.h"
 #include "converter/convert/conversion_run.h"
 #include "converter/convert/convert_error.h"
+#include "converter/convert/output_naming.h"
 #include "converter/convert/rounding.h"
 
 namespace gleam::cli {
@@ -48,7 +50,7 @@ constexpr const char* kConvertHelp =
     "  -x, --effect NAME        none (default), black-white, grayscale, emboss, invert, blur,\n"
     "                           sharpen, noise, brighten, red, green, blue\n"
     "Animated GIF:\n"
-    "  -t, --delay SECONDS      delay of every frame; default 0.1\n"
+    "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
     "      --loop, --no-loop    play forever (default) or once\n"
     "  -Q, --quality Q          general, good (default), best\n"
     "Still formats:\n"
@@ -157,6 +159,21 @@ const char* EndText(convert::RunEnd end) {
   return "";
 }
 
+// Temporary files of an earlier run that stopped while writing this movie's outputs.
+void MentionStrayTemporaries(const CliMainSettings& main, const CliDialogChoices& dialog) {
+  convert::OutputNaming naming;
+  naming.path = main.movie_path;
+  naming.destination =
+      dialog.folder_chosen ? convert::Destination::kChosenFolder : convert::Destination::kMovieFolder;
+  naming.chosen_folder = dialog.folder;
+  naming.format_index = dialog.format;
+  const std::string base = convert::MovieBaseName(naming.path);
+  const std::string extension = "." + std::string(convert::OutputExtension(naming.format_index));
+  MentionStrayTemporaryFiles(convert::OutputFolder(naming), [&](std::string_view name) {
+    return name.starts_with(base) && name.ends_with(extension);
+  });
+}
+
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& words) {
@@ -178,7 +195,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
     dialog.folder = *folder;
   }
   if (auto word = args.Value("quality")) dialog.quality = ParseQuality(*word);
-  if (auto delay = args.Value("delay")) dialog.gif.delay = *delay;
+  if (auto delay = args.Value("delay")) dialog.gif.delay = ParseDelay(*delay);
   dialog.gif.loop = !args.Has("no-loop");
   ApplyStillChoices(args, dialog.still);
 
@@ -232,6 +249,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   InterruptScope interrupt([&run] { run.RequestCancel(); });
 
   if (run.SizeGuardRefuses()) return kExitFailure;
+  MentionStrayTemporaries(main, dialog);
   convert::RunOutcome outcome;
   try {
     outcome = run.RunConversion();

@@ -12,6 +12,7 @@
 #include "cli/cli_choices.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
+#include "cli/output_checks.h"
 #include "cli/picture_memory.h"
 #include "cli/progress_meter.h"
 #include "converter/convert/gif_assembly.h"
@@ -32,7 +33,7 @@ constexpr const char* kEncodeHelp =
     "\n"
     "Options:\n"
     "  -o, --output OUT.gif     the file to write (required)\n"
-    "  -t, --delay SECONDS      delay of every frame; default 0.1\n"
+    "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
     "      --loop, --no-loop    play forever (default) or once\n"
     "  -Q, --quality Q          general, good (default), best\n"
     "  -y, --yes                replace OUT.gif without asking\n"
@@ -64,20 +65,6 @@ imaging::Bitmap ReadPicture(const std::string& path) {
   }
 }
 
-// True when the file may be written: it does not exist, --yes, or the user said yes.
-bool MayWrite(const std::string& output, bool yes, bool no_clobber) {
-  std::error_code error;
-  if (!std::filesystem::exists(output, error) || yes) return true;
-  if (no_clobber) return false;
-  if (!isatty(STDIN_FILENO)) throw CliError(output + " exists (use --yes to replace it)");
-  for (;;) {
-    std::fprintf(stderr, "%s already exists. Replace it? [y]es, [n]o: ", output.c_str());
-    std::string answer;
-    if (!std::getline(std::cin, answer) || answer == "n" || answer == "no") return false;
-    if (answer == "y" || answer == "yes") return true;
-  }
-}
-
 }  // namespace
 
 int EncodeCommand(const std::vector<std::string>& words) {
@@ -95,7 +82,7 @@ int EncodeCommand(const std::vector<std::string>& words) {
   convert::GifQuality quality = convert::GifQuality::Good;
   if (auto word = args.Value("quality")) quality = ParseQuality(*word);
   CliGifChoices choices;
-  if (auto delay = args.Value("delay")) choices.delay = *delay;
+  if (auto delay = args.Value("delay")) choices.delay = ParseDelay(*delay);
   choices.loop = !args.Has("no-loop");
   unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   int jobs = static_cast<int>(args.Integer("jobs", 1, 64).value_or(cores));
@@ -115,7 +102,10 @@ int EncodeCommand(const std::vector<std::string>& words) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(picture, error)) throw CliError(picture + ": no such picture file");
   }
-  if (!MayWrite(*output, args.Has("yes"), args.Has("no-clobber"))) {
+  const std::filesystem::path output_path(*output);
+  MentionStrayTemporaryFiles(output_path.parent_path().string(),
+                             [&](std::string_view name) { return name == output_path.filename().string(); });
+  if (!MayReplace(*output, args.Has("yes"), args.Has("no-clobber"))) {
     if (!quiet) std::fprintf(stderr, "gleamcast-cli: kept the existing %s\n", output->c_str());
     return kExitOk;
   }

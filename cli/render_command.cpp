@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/choice_names.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/movie_capture.h"
+#include "cli/output_checks.h"
 #include "imaging/bitmap.h"
 #include "imaging/image_file.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kRenderHelp =
     "Usage: gleamcast-cli render MOVIE -o PICTURE [--frame N | --frames N] [--size WxH]\n"
+    "                            [--yes | --no-clobber]\n"
     "\n"
     "Draws one frame of a movie into a picture file (PNG, JPEG, BMP, GIF, TIFF, ... by its\n"
     "extension).\n"
@@ -24,7 +27,12 @@ constexpr const char* kRenderHelp =
     "      --frames N        draw what shows once N frames have played from the start\n"
     "                        (1 = the first frame as shown on load)\n"
     "  -s, --size WxH        picture size; default the movie's size\n"
+    "  -y, --yes             replace an existing picture without asking\n"
+    "  -n, --no-clobber      keep an existing picture and write nothing\n"
     "  -h, --help            this text\n"
+    "\n"
+    "Without --yes or --no-clobber an existing picture is asked about on the terminal; with\n"
+    "no terminal it is kept and the exit status is 1.\n"
     "\n"
     "Examples:\n"
     "  gleamcast-cli render intro.swf -o first.png\n"
@@ -37,6 +45,8 @@ int RenderCommand(const std::vector<std::string>& words) {
                          {"frame", 'f', true},
                          {"frames", 0, true},
                          {"size", 's', true},
+                         {"yes", 'y', false},
+                         {"no-clobber", 'n', false},
                          {"help", 'h', false}});
   if (args.Has("help")) {
     std::fputs(kRenderHelp, stdout);
@@ -46,6 +56,7 @@ int RenderCommand(const std::vector<std::string>& words) {
   std::optional<std::string> output = args.Value("output");
   if (!output || output->empty()) throw UsageError("render needs --output PICTURE");
   if (args.Has("frame") && args.Has("frames")) throw UsageError("use either --frame or --frames, not both");
+  if (args.Has("yes") && args.Has("no-clobber")) throw UsageError("use either --yes or --no-clobber");
   if (!imaging::FormatForExtension(*output)) {
     throw UsageError("cannot tell the picture format from the name " + *output +
                      " (use .png, .jpg, .bmp, ...)");
@@ -54,6 +65,14 @@ int RenderCommand(const std::vector<std::string>& words) {
   std::optional<long long> frames = args.Integer("frames", 1, 1 << 30);
   std::optional<PictureSize> size;
   if (std::optional<std::string> text = args.Value("size")) size = ParseSize(*text);
+
+  const std::filesystem::path output_path(*output);
+  MentionStrayTemporaryFiles(output_path.parent_path().string(),
+                             [&](std::string_view name) { return name == output_path.filename().string(); });
+  if (!MayReplace(*output, args.Has("yes"), args.Has("no-clobber"))) {
+    std::fprintf(stderr, "gleamcast-cli: kept the existing %s\n", output->c_str());
+    return kExitOk;
+  }
 
   player::MoviePlayer player;
   LoadMovie(player, args.positional()[0]);
