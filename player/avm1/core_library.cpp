@@ -1,0 +1,16 @@
+#include "player/avm1/core_library.h"
+
+namespace gleam::avm1 {
+
+void InstallCoreClasses(Engine& engine) {
+  InstallObjectClass(engine);
+  InstallFunctionClass(engine);
+  InstallBooleanClass(engine);
+  InstallNumberClass(engine);
+  InstallErrorClass(engine);
+  InstallGlobalFunctions(engine);
+  InstallAsBroadcaster(engine);
+  InstallSystemObject(engine);
+}
+
+}  // namespace gleam::avm1

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace gleam::avm1 {
+
+class Engine;
+
+// getVersion() and System.capabilities.version.
+inline constexpr const char* kPlayerVersion = "LNX 10,3,183,90";
+
+// Installs the built-in classes and global functions on a new engine's _global.
+void InstallCoreClasses(Engine& engine);
+
+// One per built-in (each in its own file).
+void InstallObjectClass(Engine& engine);
+void InstallFunctionClass(Engine& engine);
+void InstallBooleanClass(Engine& engine);
+void InstallNumberClass(Engine& engine);
+void InstallErrorClass(Engine& engine);
+void InstallGlobalFunctions(Engine& engine);
+void InstallAsBroadcaster(Engine& engine);
+void InstallSystemObject(Engine& engine);
+
+}  // namespace gleam::avm1
