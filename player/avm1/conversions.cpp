@@ -121,14 +121,16 @@ double StringToNumber(std::u16string_view t, const VersionRules& rules) {
       const double r = static_cast<std::int32_t>(v);
       return negative ? -r : r;
     }
-    // A leading zero followed by octal digits only reads as octal.
-    if (t.size() > j + 1 && t[j] == u'0') {
+    // A leading zero followed by octal digits only reads as a 32-bit octal integer, unless
+    // whitespace came first.
+    if (i == 0 && t.size() > j + 1 && t[j] == u'0') {
       bool octal = true;
       for (std::size_t k = j + 1; k < t.size() && octal; ++k) octal = t[k] >= u'0' && t[k] <= u'7';
       if (octal) {
-        double v = 0;
-        for (std::size_t k = j + 1; k < t.size(); ++k) v = v * 8 + (t[k] - u'0');
-        return negative ? -v : v;
+        std::uint32_t v = 0;
+        for (std::size_t k = j + 1; k < t.size(); ++k) v = v * 8 + static_cast<std::uint32_t>(t[k] - u'0');
+        const double r = static_cast<std::int32_t>(v);
+        return negative ? -r : r;
       }
     }
   }
@@ -149,7 +151,9 @@ bool StrictEquals(const Value& a, const Value& b) {
     case ValueType::kUndefined:
     case ValueType::kNull: return true;
     case ValueType::kBoolean: return a.boolean() == b.boolean();
-    case ValueType::kNumber: return a.number() == b.number();
+    // Flash finds NaN strictly equal to NaN.
+    case ValueType::kNumber:
+      return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
     case ValueType::kString: return a.string() == b.string() || a.string()->text() == b.string()->text();
     case ValueType::kObject: return a.object() == b.object();
   }
@@ -226,7 +230,9 @@ String* Engine::ToString(const Value& v) {
   switch (v.type()) {
     case ValueType::kUndefined: return rules_.undefined_is_text ? atoms.undefined : atoms.empty;
     case ValueType::kNull: return atoms.null_;
-    case ValueType::kBoolean: return v.boolean() ? atoms.true_ : atoms.false_;
+    case ValueType::kBoolean:
+      if (rules_.swf_version < 5) return heap_.Intern(v.boolean() ? u"1" : u"0");
+      return v.boolean() ? atoms.true_ : atoms.false_;
     case ValueType::kNumber: {
       const double n = v.number();
       if (n >= 0 && n < 10 && n == std::trunc(n))

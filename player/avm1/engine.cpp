@@ -95,7 +95,7 @@ Property* Engine::FindProperty(Object* object, String* key, Object** holder) {
 bool Engine::TryGet(Object* object, String* key, Value* out, Object** holder) {
   if (key == atoms.proto || key == atoms.proto->folded()) {
     if (!object->has_proto()) return false;
-    *out = Value(object->proto());
+    *out = object->proto_value();
     return true;
   }
   int hops = 0;
@@ -143,13 +143,10 @@ Value Engine::GetMember(const Value& value, String* name) {
 }
 
 void Engine::SetMember(Object* object, String* name, const Value& value) {
-  if (object == nullptr) return;
+  if (object == nullptr || name->size() == 0) return;  // Flash ignores properties without a name
   String* key = Key(name);
   if (key == Key(atoms.proto)) {
-    if (value.IsObject() || value.IsNull())
-      object->set_proto(value.AsObjectOrNull());
-    else
-      object->set_proto(nullptr);
+    object->set_proto_value(value);
     return;
   }
   if (object->SetVirtual(*this, key, value)) return;
@@ -241,7 +238,7 @@ void Engine::Define(Object* object, String* name, const Value& value, std::uint1
   String* atom = name->interned() ? name : heap_.Intern(name);
   String* key = Key(atom);
   if (key == Key(atoms.proto)) {
-    object->set_proto(value.AsObjectOrNull());
+    object->set_proto_value(value);
     object->set_proto_flags(flags);
     return;
   }
@@ -409,7 +406,11 @@ void Engine::TraceValue(const Value& value) {
     host_.Trace("undefined");
     return;
   }
-  host_.Trace(ToUtf8(value));
+  // Flash ends a trace line at every carriage return.
+  std::string line = ToUtf8(value);
+  for (char& c : line)
+    if (c == '\r') c = '\n';
+  host_.Trace(line);
 }
 
 // --- Timers --------------------------------------------------------------------------

@@ -89,11 +89,12 @@ Value ParseFloat(Engine& engine, Object*, const Args& args) {
   return Value(std::strtod(ascii.c_str(), nullptr));
 }
 
+// Without an argument Flash answers as for NaN.
 Value IsNaN(Engine& engine, Object*, const Args& args) {
-  return Value(std::isnan(engine.ToNumber(args[0])));
+  return Value(args.empty() || std::isnan(engine.ToNumber(args[0])));
 }
 Value IsFinite(Engine& engine, Object*, const Args& args) {
-  return Value(std::isfinite(engine.ToNumber(args[0])));
+  return Value(!args.empty() && std::isfinite(engine.ToNumber(args[0])));
 }
 
 Value Escape(Engine& engine, Object*, const Args& args) {

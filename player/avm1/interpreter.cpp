@@ -1,5 +1,6 @@
 // The interpreter loop: every action of SWF 3 to 10 in one switch, operands read in place
 // from the action bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,16 @@ class Interpreter {
     return args;
   }
   String* PopName() { return e_.ToString(Pop()); }
+  PathResolver Paths() {
+    std::vector<Object*> scopes;
+    for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
+      const bool base = s->kind == Scope::Kind::kTarget && s->parent == nullptr;
+      scopes.push_back(base && f_.target ? f_.target : s->object);
+    }
+    if (e_.swf_version() >= 5) scopes.push_back(e_.global_);
+    return PathResolver(e_, std::move(scopes), f_.target ? f_.target : f_.base_target,
+                        f_.this_value.AsObjectOrNull());
+  }
 
   // Variables.
   Value GetVariable(String* name);
@@ -197,26 +208,34 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       }
       // --- SWF 4: arithmetic and logic -----------------------------------------------------
       case 0x0A: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Value(a + b));
         break;
       }
       case 0x0B: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Value(a - b));
         break;
       }
       case 0x0C: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Value(a * b));
         break;
       }
       case 0x0D: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         if (b == 0 && e_.swf_version() < 5) {
           Push(Value(e_.Intern("#ERROR#")));
         } else {
@@ -225,33 +244,43 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x0E: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Bool(a == b));
         break;
       }
       case 0x0F: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Bool(a < b));
         break;
       }
       case 0x10: {
-        const bool b = e_.ToBoolean(Pop());
-        const bool a = e_.ToBoolean(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const bool a = e_.ToBoolean(va);
+        const bool b = e_.ToBoolean(vb);
         Push(Bool(a && b));
         break;
       }
       case 0x11: {
-        const bool b = e_.ToBoolean(Pop());
-        const bool a = e_.ToBoolean(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const bool a = e_.ToBoolean(va);
+        const bool b = e_.ToBoolean(vb);
         Push(Bool(a || b));
         break;
       }
       case 0x12: Push(Bool(!e_.ToBoolean(Pop()))); break;
       case 0x13: {
-        String* b = e_.ToString(Pop());
-        String* a = e_.ToString(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        String* a = e_.ToString(va);
+        String* b = e_.ToString(vb);
         Push(Bool(a->text() == b->text()));
         break;
       }
@@ -299,8 +328,10 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x21: {
-        String* b = e_.ToString(Pop());
-        String* a = e_.ToString(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        String* a = e_.ToString(va);
+        String* b = e_.ToString(vb);
         Push(Value(e_.NewString(a->text() + b->text())));
         break;
       }
@@ -339,8 +370,10 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x27: DoStartDrag(); break;
       case 0x28: e_.display_.StopDrag(); break;
       case 0x29: {
-        String* b = e_.ToString(Pop());
-        String* a = e_.ToString(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        String* a = e_.ToString(va);
+        String* b = e_.ToString(vb);
         Push(Bool(a->text() < b->text()));
         break;
       }
@@ -486,8 +519,10 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       }
       case 0x3E: f_.return_value = Pop(); return Exit::kReturn;
       case 0x3F: {
-        const double b = Num(Pop());
-        const double a = Num(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const double a = Num(va);
+        const double b = Num(vb);
         Push(Value(std::fmod(a, b)));
         break;
       }
@@ -512,7 +547,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
           const Value v = Pop();
           pairs.emplace_back(v, PopName());
         }
-        for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) e_.SetMember(o, it->second, it->first);
+        for (const auto& [value, name] : pairs) e_.SetMember(o, name, value);
         Push(Value(o));
         break;
       }
@@ -567,8 +602,10 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x68: {
-        String* b = e_.ToString(Pop());
-        String* a = e_.ToString(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        String* a = e_.ToString(va);
+        String* b = e_.ToString(vb);
         Push(Value(a->text() > b->text()));
         break;
       }
@@ -610,39 +647,51 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x60: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(Value(static_cast<double>(a & b)));
         break;
       }
       case 0x61: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(Value(static_cast<double>(a | b)));
         break;
       }
       case 0x62: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(Value(static_cast<double>(a ^ b)));
         break;
       }
       case 0x63: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(
             Value(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (b & 31)))));
         break;
       }
       case 0x64: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(Value(static_cast<double>(a >> (b & 31))));
         break;
       }
       case 0x65: {
-        const std::int32_t b = e_.ToInt32(Pop());
-        const std::int32_t a = e_.ToInt32(Pop());
+        const Value vb = Pop();
+        const Value va = Pop();
+        const std::int32_t a = e_.ToInt32(va);
+        const std::int32_t b = e_.ToInt32(vb);
         Push(Value(static_cast<double>(static_cast<std::uint32_t>(a) >> (b & 31))));
         break;
       }
@@ -779,11 +828,14 @@ bool Interpreter::LookupPlain(String* name, Value* out) {
     Object* o = s->kind == Scope::Kind::kTarget && s->parent == nullptr && f_.target ? f_.target : s->object;
     if (o != nullptr && e_.TryGet(o, key, out, nullptr)) return true;
   }
-  if (key == e_.Key(a.global)) {
-    *out = Value(e_.global_);
-    return true;
+  if (e_.swf_version() >= 5) {
+    // SWF 4 movies do not see _global and the built-ins.
+    if (key == e_.Key(a.global)) {
+      *out = Value(e_.global_);
+      return true;
+    }
+    if (e_.TryGet(e_.global_, key, out, nullptr)) return true;
   }
-  if (e_.TryGet(e_.global_, key, out, nullptr)) return true;
   // _root and _levelN also work where the scope is no clip.
   if (key == e_.Key(a.root)) {
     *out = Value(e_.display_.Level(0));
@@ -803,16 +855,14 @@ Value Interpreter::GetVariable(String* name) {
     LookupPlain(name, &out);
     return out;
   }
-  PathResolver resolver(
-      e_, [this](String* n, Value* v) { return LookupPlain(n, v); }, f_.target, f_.base_target);
+  PathResolver resolver = Paths();
   resolver.GetVariable(name->text(), &out);
   return out;
 }
 
 void Interpreter::SetVariable(String* name, const Value& value) {
   if (HasPathSeparator(name->text())) {
-    PathResolver resolver(
-        e_, [this](String* n, Value* v) { return LookupPlain(n, v); }, f_.target, f_.base_target);
+    PathResolver resolver = Paths();
     resolver.SetVariable(name->text(), value);
     return;
   }
@@ -835,22 +885,26 @@ Object* Interpreter::TargetObjectForSet() {
 }
 
 void Interpreter::DefineLocal(String* name, const Value& value) {
-  if (f_.activation) {
-    e_.SetMember(f_.activation, name, value);
-    return;
-  }
-  if (HasPathSeparator(name->text())) {
+  if (f_.activation == nullptr) {
+    // Outside functions a local is an ordinary variable (a `with` object that has it keeps it).
     SetVariable(name, value);
     return;
   }
-  if (Object* t = TargetObjectForSet()) e_.SetMember(t, name, value);
+  String* key = e_.Key(name);
+  for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
+    if (s->kind != Scope::Kind::kWith) break;
+    if (e_.HasProperty(s->object, key)) {
+      e_.SetMember(s->object, name, value);
+      return;
+    }
+  }
+  e_.SetMember(f_.activation, name, value);
 }
 
 Object* Interpreter::ResolveTarget(const Value& target) {
   if (Object* o = target.AsObjectOrNull()) return o->IsDisplayObject() ? o : nullptr;
   String* path = e_.ToString(target);
-  PathResolver resolver(
-      e_, [this](String* n, Value* v) { return LookupPlain(n, v); }, f_.target, f_.base_target);
+  PathResolver resolver = Paths();
   Object* o = resolver.ResolveTarget(path->text());
   return o && o->IsDisplayObject() ? o : nullptr;
 }
@@ -912,8 +966,7 @@ Value Interpreter::DoCallFunctionByName(String* name, const Args& args) {
   if (!HasPathSeparator(name->text())) {
     LookupPlain(name, &fn);
   } else {
-    PathResolver resolver(
-        e_, [this](String* n, Value* v) { return LookupPlain(n, v); }, f_.target, f_.base_target);
+    PathResolver resolver = Paths();
     resolver.GetVariable(name->text(), &fn, &self);
   }
   Function* f = fn.IsObject() ? fn.object()->AsFunction() : nullptr;

@@ -74,6 +74,7 @@ void Object::Trace(Tracer& tracer) {
     tracer.Mark(p.setter);
   }
   tracer.Mark(proto_);
+  proto_value_.Trace(tracer);
   primitive_.Trace(tracer);
   for (const Watcher& w : watchers_) {
     tracer.Mark(w.key);

@@ -56,7 +56,7 @@ struct Watcher {
 // that are not in the map; the engine asks the hooks before the map.
 class Object : public GcCell {
  public:
-  explicit Object(Object* proto) : proto_(proto) {}
+  explicit Object(Object* proto) : proto_(proto), proto_value_(proto) {}
 
   // Own properties; `key` is the lookup atom (see Engine::Key).
   Property* FindOwn(String* key);
@@ -66,14 +66,23 @@ class Object : public GcCell {
   // Removes a property (DontDelete is the caller's business).
   bool RemoveOwn(String* key);
 
-  Object* proto() const { return has_proto_ ? proto_ : nullptr; }
+  // __proto__ may hold any value; only an object continues the chain.
+  Object* proto() const { return proto_; }
   bool has_proto() const { return has_proto_; }
+  Value proto_value() const { return has_proto_ ? proto_value_ : Value(); }
   void set_proto(Object* proto) {
     proto_ = proto;
+    proto_value_ = Value(proto);
+    has_proto_ = true;
+  }
+  void set_proto_value(const Value& value) {
+    proto_ = value.AsObjectOrNull();
+    proto_value_ = value;
     has_proto_ = true;
   }
   void remove_proto() {
     proto_ = nullptr;
+    proto_value_ = Value();
     has_proto_ = false;
   }
   std::uint16_t proto_flags() const { return proto_flags_; }
@@ -116,6 +125,7 @@ class Object : public GcCell {
   std::vector<Property> properties_;
   std::unique_ptr<std::unordered_map<String*, std::uint32_t>> index_;  // for large objects
   Object* proto_ = nullptr;
+  Value proto_value_;
   bool has_proto_ = true;
   std::uint16_t proto_flags_ = kDontEnum;
   Value primitive_;

@@ -3,6 +3,27 @@
 #include "player/avm1/engine.h"
 
 namespace gleam::avm1 {
+namespace {
+
+std::vector<std::u16string_view> Segments(std::u16string_view path) {
+  std::vector<std::u16string_view> segments;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    if (path.compare(i, 2, u"..") == 0) {
+      segments.push_back(path.substr(i, 2));
+      i += 2;
+    } else if (path[i] == u'/' || path[i] == u'.') {
+      ++i;
+    } else {
+      const std::size_t start = i;
+      while (i < path.size() && path[i] != u'/' && path[i] != u'.') ++i;
+      segments.push_back(path.substr(start, i - start));
+    }
+  }
+  return segments;
+}
+
+}  // namespace
 
 bool HasPathSeparator(std::u16string_view name) {
   for (char16_t c : name)
@@ -26,67 +47,52 @@ int LevelNumber(std::u16string_view name) {
   return level;
 }
 
+Object* PathResolver::Step(Object* from, std::u16string_view segment) {
+  DisplayHost& display = engine_.display();
+  if (segment == u".." || segment == u"_parent")
+    return from && from->IsDisplayObject() ? display.Parent(from) : nullptr;
+  if (LevelNumber(segment) >= 0) return display.Level(LevelNumber(segment));
+  if (segment == u"_root") return display.Level(0);
+  if (segment == u"_global") return engine_.global();
+  if (from == nullptr) return nullptr;
+  return engine_.GetMember(from, engine_.NewString(std::u16string(segment))).AsObjectOrNull();
+}
+
+Object* PathResolver::Walk(Object* from, const std::vector<std::u16string_view>& segments,
+                           std::size_t first) {
+  Object* current = from;
+  for (std::size_t i = first; i < segments.size() && current != nullptr; ++i)
+    current = Step(current, segments[i]);
+  return current;
+}
+
 Object* PathResolver::ResolveTarget(std::u16string_view path) {
   if (path.empty()) return target_;
-  DisplayHost& display = engine_.display();
-  Object* current = nullptr;
-  std::size_t i = 0;
-  bool first = true;
+  const std::vector<std::u16string_view> segments = Segments(path);
   if (path[0] == u'/') {
-    current = display.Level(0);
-    if (target_ != nullptr && target_->IsDisplayObject()) {
-      // The root of the target's own level.
-      Object* up = target_;
-      for (int hops = 0; up != nullptr && hops < 10000; ++hops) {
-        Object* parent = display.Parent(up);
-        if (parent == nullptr) break;
-        up = parent;
-      }
-      if (up != nullptr) current = up;
+    // From the root of the target's own level.
+    Object* root = target_;
+    DisplayHost& display = engine_.display();
+    for (int hops = 0; root != nullptr && root->IsDisplayObject() && hops < 100000; ++hops) {
+      Object* parent = display.Parent(root);
+      if (parent == nullptr) break;
+      root = parent;
     }
-    first = false;
-    i = 1;
+    if (root == nullptr || !root->IsDisplayObject()) root = display.Level(0);
+    return Walk(root, segments, 0);
   }
-  while (i < path.size()) {
-    std::u16string_view segment;
-    if (path.compare(i, 2, u"..") == 0) {
-      segment = path.substr(i, 2);
-      i += 2;
-    } else if (path[i] == u'/' || path[i] == u'.') {
-      ++i;
-      continue;
-    } else {
-      const std::size_t start = i;
-      while (i < path.size() && path[i] != u'/' && path[i] != u'.') ++i;
-      segment = path.substr(start, i - start);
-    }
-    if (segment.empty()) continue;
-    Object* base = current ? current : (first ? target_ : nullptr);
-    Object* next = nullptr;
-    if (segment == u".." || segment == u"_parent") {
-      next = base ? display.Parent(base) : nullptr;
-    } else if (LevelNumber(segment) >= 0) {
-      next = display.Level(LevelNumber(segment));
-    } else if (segment == u"_root") {
-      next = display.Level(0);
-    } else if (segment == u"_global") {
-      next = engine_.global();
-    } else if (segment == u"this" && first) {
-      next = target_;
-    } else {
-      String* name = engine_.NewString(std::u16string(segment));
-      if (first) {
-        Value v;
-        if (lookup_(name, &v)) next = v.AsObjectOrNull();
-      } else if (base != nullptr) {
-        next = engine_.GetMember(base, name).AsObjectOrNull();
-      }
-    }
-    if (next == nullptr) return nullptr;
-    current = next;
-    first = false;
+  if (segments.empty()) return target_;
+  const std::u16string_view head = segments[0];
+  if (head == u".." || head == u"_parent" || head == u"_root" || head == u"_global" || LevelNumber(head) >= 0)
+    return Walk(Step(target_, head), segments, 1);
+  if (head == u"this") return Walk(this_ ? this_ : target_, segments, 1);
+  String* name = engine_.NewString(std::u16string(head));
+  for (Object* scope : scopes_) {
+    if (scope == nullptr || !engine_.HasProperty(scope, name)) continue;
+    Object* start = engine_.GetMember(scope, name).AsObjectOrNull();
+    if (Object* found = Walk(start, segments, 1)) return found;
   }
-  return current ? current : target_;
+  return nullptr;
 }
 
 bool PathResolver::Split(std::u16string_view path, std::u16string_view* target,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "player/avm1/value.h"
 
@@ -16,13 +16,13 @@ bool HasPathSeparator(std::u16string_view name);
 int LevelNumber(std::u16string_view name);
 
 // Resolves target paths in slash syntax ("/a/b", "../c", "a/b:var") and dot syntax
-// ("_root.a.b", "this._parent"), relative to the current target. The first name of a dot
-// path is a variable of the scope chain, looked up through `lookup`.
+// ("_root.a.b", "this._parent") relative to the current target. The first name of a
+// relative path is looked up in each object of the scope chain in turn: when the rest of
+// the path does not lead anywhere from one, the next one is tried, as Flash does.
 class PathResolver {
  public:
-  using Lookup = std::function<bool(String*, Value*)>;
-  PathResolver(Engine& engine, Lookup lookup, Object* target, Object* base)
-      : engine_(engine), lookup_(std::move(lookup)), target_(target ? target : base) {}
+  PathResolver(Engine& engine, std::vector<Object*> scopes, Object* target, Object* this_object)
+      : engine_(engine), scopes_(std::move(scopes)), target_(target), this_(this_object) {}
 
   // The object a path names, or null.
   Object* ResolveTarget(std::u16string_view path);
@@ -31,12 +31,14 @@ class PathResolver {
   void SetVariable(std::u16string_view path, const Value& value);
 
  private:
-  // Splits "target:var" / "a.b.var"; false when there is no target part.
+  Object* Walk(Object* from, const std::vector<std::u16string_view>& segments, std::size_t first);
+  Object* Step(Object* from, std::u16string_view segment);
   bool Split(std::u16string_view path, std::u16string_view* target, std::u16string_view* var) const;
 
   Engine& engine_;
-  Lookup lookup_;
+  std::vector<Object*> scopes_;
   Object* target_;
+  Object* this_;
 };
 
 }  // namespace gleam::avm1

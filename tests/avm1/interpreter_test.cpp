@@ -106,3 +106,21 @@ TEST(InterpreterTest, RunawayLoopEndsAtTheBudgetWithFlashsMessage) {
 
 }  // namespace
 }  // namespace gleam::avm1::testing
+
+namespace gleam::avm1::testing {
+namespace {
+
+using test_support::ActionAssembler;
+using test_support::Op;
+using test_support::PushValue;
+
+TEST(ObjectModelTest, ProtoHoldsAnyValue) {
+  ScriptRig rig(8);
+  ActionAssembler code;
+  code.Push({"o", "__proto__", 123, 1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"__proto__"}).Do(Op::kGetMember).Do(Op::kTrace);
+  EXPECT_EQ(rig.Run(code), "123\n");
+}
+
+}  // namespace
+}  // namespace gleam::avm1::testing
