@@ -22,7 +22,8 @@ class ScriptEngine {
   virtual ~ScriptEngine() = default;
 
   // `object` has been placed in its parent's list (by the timeline or by a script) with its
-  // name, depth and first frame: it gets its script object. Runs no script of the movie.
+  // name and depth, before its own first frame is built: it gets its script object. Runs no
+  // script of the movie. The root comes first, when the stage starts.
   virtual void DisplayObjectCreated(DisplayObject& object) = 0;
   // The construction of a placed clip: onClipEvent(initialize) and onClipEvent(construct), and
   // the constructor of a class registered for its symbol. Timeline-placed clips are

@@ -7,6 +7,9 @@
 namespace gleam::player {
 namespace {
 
+// A runaway chain of go-tos (two frames sending the timeline to each other) ends here.
+constexpr std::size_t kMaxScriptsPerRun = 100'000;
+
 void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
   if (place.matrix) object.matrix = *place.matrix;
   if (place.cxform) object.cxform = *place.cxform;
@@ -18,105 +21,266 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
   if (place.filters) object.filters = *place.filters;
   if (place.cache_as_bitmap) object.cache_as_bitmap = *place.cache_as_bitmap;
   if (place.opaque_background) object.opaque_background = *place.opaque_background;
+  if (place.clip_actions) object.clip_actions = place.clip_actions;
+}
+
+const Timeline& EmptyTimeline() {
+  static const Timeline timeline{std::vector<Frame>(1)};
+  return timeline;
+}
+
+const Character& EmptyClip() {
+  static const Character clip = SpriteCharacter{EmptyTimeline(), std::nullopt, nullptr};
+  return clip;
+}
+
+// Objects scripts can name get an instance name when the timeline gives them none.
+bool NamedByPlayer(const Character* character) {
+  return std::holds_alternative<SpriteCharacter>(*character) ||
+         std::holds_alternative<EditTextCharacter>(*character);
 }
 
 }  // namespace
 
-Stage::Stage(const Movie& movie) : movie_(movie) {
-  root_.timeline = &movie.root();
-  ApplyFrame(root_, 0, 0);
-  RunActions(root_, 0);
-  for (auto& [depth, object] : root_.objects) object.fresh = false;
+bool DisplayObject::is_button() const {
+  const auto* sprite = character ? std::get_if<SpriteCharacter>(character) : nullptr;
+  return sprite && sprite->button;
 }
 
-void Stage::StartSprite(DisplayObject& object, int nesting) {
-  object.sprite.reset();
-  const auto* sprite = object.character ? std::get_if<SpriteCharacter>(object.character) : nullptr;
-  if (!sprite || nesting + 1 >= kMaxSpriteNesting) return;
-  object.sprite = std::make_unique<SpriteInstance>();
-  object.sprite->timeline = &sprite->timeline;
-  ApplyFrame(*object.sprite, 0, nesting + 1);
-  RunActions(*object.sprite, nesting + 1);
+Stage::Stage(const Movie& movie) : movie_(movie), root_(&live_objects_) {
+  root_.id = ++last_id_;
+  root_.sprite = std::make_unique<SpriteInstance>();
+  root_.sprite->timeline = &movie.root();
+  registry_[root_.id] = &root_;
 }
 
-void Stage::ApplyFrame(SpriteInstance& instance, int frame, int nesting) {
+Stage::~Stage() = default;
+
+void Stage::SetScriptEngine(ScriptEngine* engine) {
+  engine_ = engine;
+}
+
+void Stage::Start() {
+  if (engine_) engine_->DisplayObjectCreated(root_);
+  std::vector<DisplayObject*> created;
+  ApplyCommands(root_, 0, created);
+  EnterFrame(root_, 0, created);
+  RunQueuedScripts();
+}
+
+DisplayObject* Stage::Find(DisplayObjectId id) {
+  const auto it = registry_.find(id);
+  return it == registry_.end() ? nullptr : it->second;
+}
+
+int Stage::Nesting(const DisplayObject& object) const {
+  int nesting = 0;
+  for (const DisplayObject* p = object.parent; p && nesting <= kMaxSpriteNesting; p = p->parent) ++nesting;
+  return nesting;
+}
+
+// --- placing and removing ---
+
+DisplayObject& Stage::Place(DisplayObject& parent, int depth, const Character* character,
+                            std::uint16_t character_id) {
+  auto& objects = parent.sprite->objects;
+  if (const auto existing = objects.find(depth); existing != objects.end()) Detach(existing->second);
+  auto [it, added] = objects.try_emplace(depth, &live_objects_);
+  DisplayObject& object = it->second;
+  object.id = ++last_id_;
+  object.parent = &parent;
+  object.depth = depth;
+  object.character = character;
+  object.character_id = character_id;
+  return object;
+}
+
+void Stage::Register(DisplayObject& object) {
+  if (object.name.empty() && object.character && NamedByPlayer(object.character))
+    object.name = "instance" + std::to_string(++instance_names_);
+  registry_[object.id] = &object;
+  if (engine_) engine_->DisplayObjectCreated(object);
+}
+
+void Stage::Detach(DisplayObject& object) {
+  if (!object.parent || object.removed) return;
+  // Children first, then the object: their unload events run in that order.
+  std::vector<DisplayObject*> stack{&object};
+  std::vector<DisplayObject*> order;
+  while (!stack.empty()) {
+    DisplayObject* current = stack.back();
+    stack.pop_back();
+    order.push_back(current);
+    if (current->sprite)
+      for (auto& [depth, child] : current->sprite->objects) stack.push_back(&child);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    (*it)->removed = true;
+    if (engine_ && (*it)->sprite)
+      Queue(kNormalPriority, {QueuedScript::Kind::kEvent, (*it)->id, {}, 0, kClipUnload});
+  }
+  auto& siblings = object.parent->sprite->objects;
+  const auto it = siblings.find(object.depth);
+  if (it != siblings.end() && &it->second == &object) removed_.push_back(siblings.extract(it));
+}
+
+void Stage::DetachChildren(DisplayObject& clip) {
+  if (!clip.sprite) return;
+  std::vector<DisplayObject*> children;
+  for (auto& [depth, child] : clip.sprite->objects) children.push_back(&child);
+  for (DisplayObject* child : children) Detach(*child);
+}
+
+void Stage::Warn(const std::string& text) {
+  if (trace_) trace_(text);
+}
+
+void Stage::ForgetRemoved() {
+  while (!removed_.empty()) {
+    auto node = std::move(removed_.back());
+    removed_.pop_back();
+    std::vector<DisplayObject*> stack{&node.mapped()};
+    while (!stack.empty()) {
+      DisplayObject* current = stack.back();
+      stack.pop_back();
+      if (engine_) engine_->DisplayObjectRemoved(*current);
+      registry_.erase(current->id);
+      if (current->sprite)
+        for (auto& [depth, child] : current->sprite->objects) stack.push_back(&child);
+    }
+  }
+}
+
+// --- timelines ---
+
+void Stage::ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
+  SpriteInstance& instance = *clip.sprite;
   const Frame& commands = instance.timeline->frames[static_cast<std::size_t>(frame)];
   for (const FrameCommand& command : commands.commands) {
     if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
-      instance.objects.erase(remove->depth);
+      if (DisplayObject* object = AtDepth(clip, remove->depth)) Detach(*object);
       continue;
     }
     const auto& place = std::get<PlaceCommand>(command);
-    auto existing = instance.objects.find(place.depth);
+    DisplayObject* existing = AtDepth(clip, place.depth);
     if (!place.character) {
-      if (existing != instance.objects.end()) ApplyProperties(existing->second, place);
+      if (existing) ApplyProperties(*existing, place);
       continue;
     }
     const Character* character = movie_.Find(*place.character);
     if (!character) {
       // An undefined character: a move still changes the object's properties.
-      if (existing != instance.objects.end() && place.move) ApplyProperties(existing->second, place);
+      if (existing && place.move) ApplyProperties(*existing, place);
       continue;
     }
-    if (existing != instance.objects.end() && place.move) {
+    if (existing && place.move) {
       // Replace the character at the depth, keeping the properties the tag leaves out.
-      DisplayObject& object = existing->second;
-      ApplyProperties(object, place);
-      if (object.character_id != *place.character) {
-        object.id = ++last_id_;
-        object.character_id = *place.character;
-        object.character = character;
-        object.placed_frame = frame;
-        object.fresh = true;
-        StartSprite(object, nesting);
+      ApplyProperties(*existing, place);
+      if (existing->character_id != *place.character) {
+        DetachChildren(*existing);
+        existing->character_id = *place.character;
+        existing->character = character;
+        existing->placed_frame = frame;
+        existing->sprite.reset();
+        created.push_back(existing);
       }
       continue;
     }
-    if (existing == instance.objects.end() && live_objects_ >= kMaxLiveObjects) continue;
-    if (existing != instance.objects.end()) instance.objects.erase(existing);
-    auto [it, added] = instance.objects.try_emplace(place.depth, &live_objects_);
-    DisplayObject& object = it->second;
-    object.id = ++last_id_;
-    object.character_id = *place.character;
-    object.character = character;
+    if (existing) {
+      // Flash Player leaves an occupied depth alone unless the tag moves what is there.
+      Warn("Warning: Failed to place object at depth " + std::to_string(place.depth) + ".");
+      continue;
+    }
+    if (live_objects_ >= kMaxLiveObjects) continue;
+    DisplayObject& object = Place(clip, place.depth, character, *place.character);
     object.placed_frame = frame;
-    object.fresh = true;
     ApplyProperties(object, place);
-    StartSprite(object, nesting);
+    Register(object);
+    created.push_back(&object);
   }
 }
 
-void Stage::Seek(SpriteInstance& instance, int frame, int nesting) {
+void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
+  const Frame& entered = clip.sprite->timeline->frames[static_cast<std::size_t>(frame)];
+  for (const InitAction& init : entered.init_actions) {
+    if (!init_actions_done_.insert(init.sprite_id).second) continue;
+    Queue(kInitPriority, {QueuedScript::Kind::kInit, root_.id, init.actions, init.sprite_id, kClipLoad});
+  }
+  for (const ActionBlock& block : entered.actions)
+    Queue(kNormalPriority, {QueuedScript::Kind::kFrame, clip.id, block, 0, kClipLoad});
+  const int nesting = Nesting(clip) + 1;
+  for (DisplayObject* child : created)
+    if (!child->removed) StartChild(*child, nesting);
+}
+
+void Stage::StartChild(DisplayObject& child, int nesting) {
+  const auto* sprite = child.character ? std::get_if<SpriteCharacter>(child.character) : nullptr;
+  if (!sprite || nesting >= kMaxSpriteNesting) return;
+  child.sprite = std::make_unique<SpriteInstance>();
+  child.sprite->timeline = &sprite->timeline;
+  if (engine_) Queue(kConstructPriority, {QueuedScript::Kind::kConstruct, child.id, {}, 0, kClipLoad});
+  std::vector<DisplayObject*> created;
+  ApplyCommands(child, 0, created);
+  EnterFrame(child, 0, created);
+  if (engine_ && !sprite->button)
+    Queue(kNormalPriority, {QueuedScript::Kind::kEvent, child.id, {}, 0, kClipLoad});
+}
+
+void Stage::Seek(DisplayObject& clip, int frame) {
+  SpriteInstance& instance = *clip.sprite;
+  const int count = static_cast<int>(instance.timeline->frames.size());
+  frame = std::clamp(frame, 0, count - 1);
   if (frame == instance.current_frame) return;
+  std::vector<DisplayObject*> created;
   if (frame > instance.current_frame) {
-    for (int f = instance.current_frame + 1; f <= frame; ++f) ApplyFrame(instance, f, nesting);
-    instance.current_frame = frame;
-    return;
+    // The frames passed over place and remove, and what they place starts at once; only the
+    // frame landed on runs its actions, after which its new children start.
+    const int nesting = Nesting(clip) + 1;
+    for (int f = instance.current_frame + 1; f < frame; ++f) {
+      std::vector<DisplayObject*> passed;
+      ApplyCommands(clip, f, passed);
+      for (const InitAction& init : instance.timeline->frames[static_cast<std::size_t>(f)].init_actions)
+        if (init_actions_done_.insert(init.sprite_id).second)
+          Queue(kInitPriority,
+                {QueuedScript::Kind::kInit, root_.id, init.actions, init.sprite_id, kClipLoad});
+      for (DisplayObject* child : passed)
+        if (!child->removed) StartChild(*child, nesting);
+    }
+    ApplyCommands(clip, frame, created);
+  } else {
+    Rewind(clip, frame, created);
   }
-  Rebuild(instance, frame, nesting);
+  instance.current_frame = frame;
+  EnterFrame(clip, frame, created);
 }
 
-void Stage::Rebuild(SpriteInstance& instance, int frame, int nesting) {
-  // Replay the frames into a fresh list whose sprites are not started yet, then carry over
-  // the objects that stay placed (same character, same placing frame).
-  SpriteInstance plan;
-  plan.timeline = instance.timeline;
+void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
+  // Replay the placements up to `frame`: which character is at each timeline depth, placed
+  // by which frame, and the commands that set its properties since.
+  struct Planned {
+    std::uint16_t character_id = 0;
+    const Character* character = nullptr;
+    int placed_frame = 0;
+    std::vector<const PlaceCommand*> commands;
+  };
+  std::map<int, Planned> plan;
+  const Timeline& timeline = *clip.sprite->timeline;
   for (int f = 0; f <= frame; ++f) {
-    for (const FrameCommand& command : instance.timeline->frames[static_cast<std::size_t>(f)].commands) {
+    for (const FrameCommand& command : timeline.frames[static_cast<std::size_t>(f)].commands) {
       if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
-        plan.objects.erase(remove->depth);
+        plan.erase(remove->depth);
         continue;
       }
       const auto& place = std::get<PlaceCommand>(command);
-      auto existing = plan.objects.find(place.depth);
+      auto existing = plan.find(place.depth);
       const Character* character = place.character ? movie_.Find(*place.character) : nullptr;
       if (!place.character || !character) {
-        if (existing != plan.objects.end() && (!place.character || place.move))
-          ApplyProperties(existing->second, place);
+        if (existing != plan.end() && (!place.character || place.move))
+          existing->second.commands.push_back(&place);
         continue;
       }
-      if (existing != plan.objects.end() && place.move) {
-        ApplyProperties(existing->second, place);
+      if (existing != plan.end() && place.move) {
+        existing->second.commands.push_back(&place);
         if (existing->second.character_id != *place.character) {
           existing->second.character_id = *place.character;
           existing->second.character = character;
@@ -124,54 +288,231 @@ void Stage::Rebuild(SpriteInstance& instance, int frame, int nesting) {
         }
         continue;
       }
-      if (existing != plan.objects.end()) plan.objects.erase(existing);
-      auto [it, added] = plan.objects.try_emplace(place.depth, &live_objects_);
-      it->second.character_id = *place.character;
-      it->second.character = character;
-      it->second.placed_frame = f;
-      ApplyProperties(it->second, place);
+      if (existing != plan.end()) continue;  // an occupied depth: ignored, as when playing
+      plan[place.depth] = Planned{*place.character, character, f, {&place}};
     }
   }
-  for (auto& [depth, object] : plan.objects) {
-    auto old = instance.objects.find(depth);
-    if (old != instance.objects.end() && old->second.character_id == object.character_id &&
-        old->second.placed_frame == object.placed_frame) {
-      object.id = old->second.id;
-      object.sprite = std::move(old->second.sprite);
-      object.fresh = old->second.fresh;
+  // Timeline objects that are not on the target frame go; those that stay keep their state.
+  std::vector<DisplayObject*> leaving;
+  for (auto& [depth, object] : clip.sprite->objects) {
+    if (object.placed_by_script || depth >= kScriptDepthOffset) continue;
+    const auto planned = plan.find(depth);
+    if (planned == plan.end() || planned->second.character_id != object.character_id ||
+        planned->second.placed_frame != object.placed_frame) {
+      leaving.push_back(&object);
     } else {
-      object.id = ++last_id_;
-      object.fresh = true;
-      StartSprite(object, nesting);
+      // The object shows as the target frame places it, from its placement on.
+      object.matrix = Matrix{};
+      object.cxform = ColorTransform{};
+      object.ratio = 0;
+      for (const PlaceCommand* place : planned->second.commands) ApplyProperties(object, *place);
+      plan.erase(planned);
     }
   }
-  instance.objects = std::move(plan.objects);
-  instance.current_frame = frame;
-}
-
-void Stage::Step(SpriteInstance& instance, int nesting) {
-  for (auto& [depth, object] : instance.objects) object.fresh = false;
-  const int count = static_cast<int>(instance.timeline->frames.size());
-  if (count > 1 && instance.playing) {
-    const int next = instance.current_frame + 1;
-    if (next >= count)
-      Rebuild(instance, 0, nesting);
-    else
-      Seek(instance, next, nesting);
-    RunActions(instance, nesting);
-  }
-  for (auto& [depth, object] : instance.objects) {
-    if (object.sprite && !object.fresh) Step(*object.sprite, nesting + 1);
+  for (DisplayObject* object : leaving) Detach(*object);
+  for (auto& [depth, planned] : plan) {
+    if (live_objects_ >= kMaxLiveObjects) break;
+    DisplayObject& object = Place(clip, depth, planned.character, planned.character_id);
+    object.placed_frame = planned.placed_frame;
+    for (const PlaceCommand* place : planned.commands) ApplyProperties(object, *place);
+    Register(object);
+    created.push_back(&object);
   }
 }
 
 void Stage::GotoFrame(int frame) {
-  frame = std::clamp(frame, 0, total_frames() - 1);
-  Seek(root_, frame, 0);
+  Seek(root_, frame);
+  RunQueuedScripts();
 }
 
 void Stage::Advance() {
-  Step(root_, 0);
+  ++frames_played_;
+  // Youngest first; objects made during this frame wait for the next one.
+  std::vector<DisplayObjectId> order;
+  order.reserve(registry_.size());
+  for (auto it = registry_.rbegin(); it != registry_.rend(); ++it)
+    if (it->second->sprite) order.push_back(it->first);
+  for (DisplayObjectId id : order) {
+    DisplayObject* clip = Find(id);
+    if (!clip || clip->removed || !clip->sprite) continue;
+    if (engine_ && !clip->is_button())
+      Queue(kNormalPriority, {QueuedScript::Kind::kEvent, id, {}, 0, kClipEnterFrame});
+    SpriteInstance& instance = *clip->sprite;
+    const int count = static_cast<int>(instance.timeline->frames.size());
+    if (!instance.playing || count <= 1) continue;
+    Seek(*clip, instance.current_frame + 1 >= count ? 0 : instance.current_frame + 1);
+  }
+  RunQueuedScripts();
+}
+
+// --- what scripts do ---
+
+DisplayObject* Stage::AtDepth(DisplayObject& parent, int depth) {
+  if (!parent.sprite) return nullptr;
+  const auto it = parent.sprite->objects.find(depth);
+  return it == parent.sprite->objects.end() ? nullptr : &it->second;
+}
+
+DisplayObject* Stage::FindChild(DisplayObject& parent, std::string_view name, bool case_sensitive) {
+  if (!parent.sprite) return nullptr;
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (auto& [depth, child] : parent.sprite->objects) {
+    if (child.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = case_sensitive ? child.name[i] == name[i] : fold(child.name[i]) == fold(name[i]);
+    if (same) return &child;
+  }
+  return nullptr;
+}
+
+void Stage::GotoFrame(DisplayObject& clip, int frame) {
+  if (clip.sprite && !clip.removed) Seek(clip, frame);
+}
+
+void Stage::SetPlaying(DisplayObject& clip, bool playing) {
+  if (clip.sprite) clip.sprite->playing = playing;
+}
+
+int Stage::FindLabel(const DisplayObject& clip, std::string_view label) const {
+  if (!clip.sprite) return -1;
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto& frames = clip.sprite->timeline->frames;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    for (const std::string& name : frames[f].labels) {
+      if (name.size() != label.size()) continue;
+      if (std::equal(name.begin(), name.end(), label.begin(),
+                     [&](char a, char b) { return fold(a) == fold(b); }))
+        return static_cast<int>(f);
+    }
+  }
+  return -1;
+}
+
+DisplayObject* Stage::CreateObject(DisplayObject& parent, std::uint16_t character_id, int depth,
+                                   std::string name, const Character* character_override) {
+  if (!parent.sprite || parent.removed || live_objects_ >= kMaxLiveObjects) return nullptr;
+  const Character* character = character_override  ? character_override
+                               : character_id == 0 ? &EmptyClip()
+                                                   : movie_.Find(character_id);
+  if (!character) return nullptr;
+  DisplayObject& object = Place(parent, depth, character, character_id);
+  object.name = std::move(name);
+  object.placed_by_script = true;
+  Register(object);
+  std::vector<DisplayObject*> created{&object};
+  // Constructed at once rather than from the queue, then its first frame as on the timeline.
+  const auto* sprite = std::get_if<SpriteCharacter>(character);
+  const int nesting = Nesting(object);
+  if (sprite && nesting < kMaxSpriteNesting) {
+    object.sprite = std::make_unique<SpriteInstance>();
+    object.sprite->timeline = &sprite->timeline;
+    if (engine_) engine_->ConstructObject(object);
+    if (object.removed || !object.sprite) return object.removed ? nullptr : &object;
+    std::vector<DisplayObject*> children;
+    ApplyCommands(object, 0, children);
+    EnterFrame(object, 0, children);
+    if (engine_ && !sprite->button)
+      Queue(kNormalPriority, {QueuedScript::Kind::kEvent, object.id, {}, 0, kClipLoad});
+  }
+  return &object;
+}
+
+DisplayObject* Stage::Duplicate(DisplayObject& source, std::string name, int depth) {
+  if (!source.parent || source.removed) return nullptr;
+  // The source's properties are read before the new object may replace it at `depth`.
+  const Matrix matrix = source.matrix;
+  const ColorTransform cxform = source.cxform;
+  const std::uint16_t ratio = source.ratio;
+  const bool visible = source.visible;
+  const std::uint8_t blend_mode = source.blend_mode;
+  const std::vector<Filter> filters = source.filters;
+  const std::shared_ptr<const ClipActions> clip_actions = source.clip_actions;
+  DisplayObject* copy =
+      CreateObject(*source.parent, source.character_id, depth, std::move(name), source.character);
+  if (!copy) return nullptr;
+  copy->matrix = matrix;
+  copy->cxform = cxform;
+  copy->ratio = ratio;
+  copy->visible = visible;
+  copy->blend_mode = blend_mode;
+  copy->filters = filters;
+  copy->clip_actions = clip_actions;
+  return copy;
+}
+
+void Stage::Remove(DisplayObject& object) {
+  Detach(object);
+}
+
+void Stage::SwapDepths(DisplayObject& object, int depth) {
+  if (!object.parent || object.removed || object.depth == depth) return;
+  auto& siblings = object.parent->sprite->objects;
+  auto mine = siblings.extract(object.depth);
+  if (mine.empty()) return;
+  const int old_depth = object.depth;
+  if (auto other = siblings.extract(depth); !other.empty()) {
+    other.key() = old_depth;
+    other.mapped().depth = old_depth;
+    siblings.insert(std::move(other));
+  }
+  mine.key() = depth;
+  mine.mapped().depth = depth;
+  siblings.insert(std::move(mine));
+}
+
+// --- the script queue ---
+
+void Stage::Queue(Priority priority, QueuedScript script) {
+  queue_[priority].push_back(std::move(script));
+}
+
+void Stage::RunQueuedScripts() {
+  if (running_ > 0) return;
+  ++running_;
+  RunQueue();
+  --running_;
+  ForgetRemoved();
+  if (engine_) engine_->CollectGarbage();
+}
+
+void Stage::RunQueue() {
+  std::size_t ran = 0;
+  for (;;) {
+    auto level = std::find_if(queue_.rbegin(), queue_.rend(), [](const auto& q) { return !q.empty(); });
+    if (level == queue_.rend()) return;
+    const QueuedScript script = std::move(level->front());
+    level->pop_front();
+    if (++ran > kMaxScriptsPerRun) {
+      for (auto& q : queue_) q.clear();
+      return;
+    }
+    RunScript(script);
+  }
+}
+
+void Stage::RunScript(const QueuedScript& script) {
+  DisplayObject* target = Find(script.target);
+  if (!target) return;
+  switch (script.kind) {
+    case QueuedScript::Kind::kInit:
+      if (engine_) engine_->RunInitActions(root_, script.sprite_id, script.block);
+      break;
+    case QueuedScript::Kind::kConstruct:
+      if (engine_ && !target->removed) engine_->ConstructObject(*target);
+      break;
+    case QueuedScript::Kind::kFrame:
+      if (target->removed) break;
+      if (engine_)
+        engine_->RunFrameActions(*target, script.block);
+      else
+        RunTimelineControls(*target, script.block);
+      break;
+    case QueuedScript::Kind::kEvent:
+      if (engine_ && (!target->removed || script.event == kClipUnload))
+        engine_->DispatchClipEvent(*target, script.event);
+      break;
+  }
 }
 
 }  // namespace gleam::player

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "player/movie.h"
 #include "player/script_engine.h"
@@ -14,8 +20,13 @@ namespace gleam::player {
 
 struct SpriteInstance;
 
-// Names a display object for as long as the stage lives; ids are never reused.
+// Names a display object for as long as the stage lives; ids are never reused, and a larger
+// id means a younger object.
 using DisplayObjectId = std::uint64_t;
+
+// Depths as scripts see them are tag depths minus this: the timeline places at negative
+// script depths, scripts create objects from 0 up.
+inline constexpr int kScriptDepthOffset = 16384;
 
 // Counts live display objects so that hostile movies (sprites placing themselves, many
 // objects per frame) stay bounded.
@@ -42,11 +53,13 @@ class LiveToken {
 };
 
 // One entry of a display list: a placed character with its properties; sprites carry their
-// own timeline state.
+// own timeline state. An object stays at one address from its creation to its removal.
 struct DisplayObject {
   explicit DisplayObject(std::size_t* counter) : token(counter) {}
 
   DisplayObjectId id = 0;
+  DisplayObject* parent = nullptr;  // null for the root
+  int depth = 0;                    // tag depth; scripts see depth - kScriptDepthOffset
   std::uint16_t character_id = 0;
   const Character* character = nullptr;
   Matrix matrix;
@@ -59,56 +72,133 @@ struct DisplayObject {
   bool cache_as_bitmap = false;
   std::optional<Rgba> opaque_background;  // fills the object's bounds behind it
   std::vector<Filter> filters;
-  int placed_frame = -1;  // the frame of the parent timeline whose PlaceObject created it
-  bool fresh = false;     // created during the current tick: it starts advancing at the next one
+  std::shared_ptr<const ClipActions> clip_actions;
+  int placed_frame = -1;          // the frame of the parent timeline whose PlaceObject created it
+  bool placed_by_script = false;  // attachMovie and the like: the parent's timeline leaves it alone
+  bool removed = false;           // off the display list, waiting for its unload event to run
   std::unique_ptr<SpriteInstance> sprite;
   LiveToken token;
+
+  // The depth scripts see.
+  int script_depth() const { return depth - kScriptDepthOffset; }
+  bool is_button() const;
 };
 
 // A running timeline: the root or a placed sprite.
 struct SpriteInstance {
   const Timeline* timeline = nullptr;
   int current_frame = 0;
-  bool playing = true;  // cleared by a stop action; the timeline then holds its frame
-  std::map<std::uint16_t, DisplayObject> objects;  // by depth; drawn in ascending order
+  bool playing = true;                   // cleared by a stop action; the timeline then holds its frame
+  std::map<int, DisplayObject> objects;  // by depth; drawn in ascending order
 };
 
 inline constexpr int kMaxSpriteNesting = 32;
 inline constexpr std::size_t kMaxLiveObjects = 100'000;
 
-// The timeline state of a movie: the root display list and every sprite inside it.
+// The display list of a movie and its timelines, run in Flash Player's order for ActionScript
+// 1 and 2: each frame every clip, youngest first, gets its enterFrame event and advances its
+// timeline; the scripts this queues (frame actions, events) run after that, in queue order,
+// init actions and constructions first. A go-to applies at once and queues the scripts of
+// the frame it lands on. Without a script engine the frame actions still stop, play and go to.
 class Stage {
  public:
   explicit Stage(const Movie& movie);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
 
-  int current_frame() const { return root_.current_frame; }
-  int total_frames() const { return static_cast<int>(root_.timeline->frames.size()); }
-  const SpriteInstance& root() const { return root_; }
+  // The engine that runs the movie's scripts; set before Start. Null: frame actions run as
+  // timeline controls only (stop, play, the go-to actions).
+  void SetScriptEngine(ScriptEngine* engine);
+  // Where the player's own warnings go, as Flash Player's log has them (a placement on an
+  // occupied depth); they join the trace output.
+  void SetTraceOutput(std::function<void(std::string_view)> trace) { trace_ = std::move(trace); }
+  // Builds the first frame and runs its scripts: the frame as shown on load.
+  void Start();
+
+  int current_frame() const { return root_.sprite->current_frame; }
+  int total_frames() const { return static_cast<int>(root_.sprite->timeline->frames.size()); }
+  const SpriteInstance& root() const { return *root_.sprite; }
+  DisplayObject& root_object() { return root_; }
   const Movie& movie() const { return movie_; }
   std::size_t live_objects() const { return live_objects_; }
+  // Frames played since the start (the first frame counts 0): the movie's clock.
+  std::int64_t frames_played() const { return frames_played_; }
 
-  // Shows root frame `frame` (clamped): forward by applying the frames in between, backward
-  // by rebuilding the list for that frame, keeping the objects (and sprite states) that
-  // stay placed and starting newly placed sprites at their first frame. Sprites do not
-  // advance.
+  // Shows root frame `frame` (clamped) as a go-to from outside the movie: the timeline goes
+  // there (forward by applying the frames in between, backward by rebuilding) and the
+  // frame's scripts run. The playing state is kept.
   void GotoFrame(int frame);
-  // One tick of playing: the root and every sprite placed before this tick advance one
-  // frame; timelines loop at their end.
+  // One frame of playing: see the class comment.
   void Advance();
 
+  // --- what scripts do to the display list ---
+  DisplayObject* Find(DisplayObjectId id);
+  // The child of `parent` at tag depth `depth`, or null.
+  DisplayObject* AtDepth(DisplayObject& parent, int depth);
+  // The first child of `parent` named `name` (ASCII case folded unless `case_sensitive`).
+  DisplayObject* FindChild(DisplayObject& parent, std::string_view name, bool case_sensitive);
+  // Moves `clip`'s timeline to `frame` (0-based, clamped); the scripts of that frame are queued.
+  void GotoFrame(DisplayObject& clip, int frame);
+  void SetPlaying(DisplayObject& clip, bool playing);
+  // The frame labelled `label` (ASCII case folded) in `clip`'s timeline, or -1.
+  int FindLabel(const DisplayObject& clip, std::string_view label) const;
+  // A new object of character `character_id` (0: an empty clip) at tag depth `depth` of
+  // `parent`, replacing what is there; constructed at once, its first frame's scripts queued.
+  // Null when `parent` is no clip, the character is unknown or limits are reached.
+  DisplayObject* CreateObject(DisplayObject& parent, std::uint16_t character_id, int depth, std::string name,
+                              const Character* character_override = nullptr);
+  // A copy of `source` (character, properties, clip actions) beside it at `depth`.
+  DisplayObject* Duplicate(DisplayObject& source, std::string name, int depth);
+  // Takes `object` off the display list; its unload event runs from the queue.
+  void Remove(DisplayObject& object);
+  // Puts `object` at tag depth `depth` of its parent, moving what is there to its old depth.
+  void SwapDepths(DisplayObject& object, int depth);
+  // Runs the queued scripts unless they are already running (a script's own call).
+  void RunQueuedScripts();
+
  private:
-  void ApplyFrame(SpriteInstance& instance, int frame, int nesting);
-  void Seek(SpriteInstance& instance, int frame, int nesting);
-  void Rebuild(SpriteInstance& instance, int frame, int nesting);
-  void Step(SpriteInstance& instance, int nesting);
-  void StartSprite(DisplayObject& object, int nesting);
-  // Runs the frame actions of the frame the instance has just entered.
-  void RunActions(SpriteInstance& instance, int nesting);
+  struct QueuedScript {
+    enum class Kind { kInit, kConstruct, kFrame, kEvent } kind = Kind::kFrame;
+    DisplayObjectId target = 0;
+    ActionBlock block;
+    std::uint16_t sprite_id = 0;
+    ClipEvent event = kClipLoad;
+  };
+  enum Priority { kNormalPriority, kConstructPriority, kInitPriority, kPriorityCount };
+
+  void Queue(Priority priority, QueuedScript script);
+  void RunQueue();
+  void RunScript(const QueuedScript& script);
+  void RunTimelineControls(DisplayObject& clip, const ActionBlock& block);
+
+  DisplayObject& Place(DisplayObject& parent, int depth, const Character* character,
+                       std::uint16_t character_id);
+  void Register(DisplayObject& object);
+  void ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
+  void EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
+  void StartChild(DisplayObject& child, int nesting);
+  void Seek(DisplayObject& clip, int frame);
+  void Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
+  void Detach(DisplayObject& object);
+  void DetachChildren(DisplayObject& clip);
+  void Warn(const std::string& text);
+  void ForgetRemoved();
+  int Nesting(const DisplayObject& object) const;
 
   const Movie& movie_;
   std::size_t live_objects_ = 0;
   DisplayObjectId last_id_ = 0;
-  SpriteInstance root_;
+  int instance_names_ = 0;
+  std::int64_t frames_played_ = 0;
+  ScriptEngine* engine_ = nullptr;
+  std::function<void(std::string_view)> trace_;
+  DisplayObject root_;
+  std::map<DisplayObjectId, DisplayObject*> registry_;
+  std::array<std::deque<QueuedScript>, kPriorityCount> queue_;
+  int running_ = 0;
+  std::set<std::uint16_t> init_actions_done_;
+  std::vector<std::map<int, DisplayObject>::node_type> removed_;
 };
 
 }  // namespace gleam::player

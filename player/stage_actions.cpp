@@ -1,5 +1,5 @@
-// Frame actions: stop, play and the go-to actions move the timeline they belong to. The
-// frame a go-to lands on does not run its own actions, so actions cannot loop.
+// Frame actions without a script engine: stop, play and the go-to actions move the timeline
+// they belong to; the rest of the action language is skipped.
 #include <algorithm>
 
 #include "player/frame_actions.h"
@@ -7,44 +7,26 @@
 #include "player/swf_reader.h"
 
 namespace gleam::player {
-namespace {
 
-int FindLabel(const Timeline& timeline, const std::string& label) {
-  for (std::size_t f = 0; f < timeline.frames.size(); ++f) {
-    const auto& labels = timeline.frames[f].labels;
-    if (std::find(labels.begin(), labels.end(), label) != labels.end()) return static_cast<int>(f);
-  }
-  return -1;
-}
-
-}  // namespace
-
-void Stage::RunActions(SpriteInstance& instance, int nesting) {
-  const int count = static_cast<int>(instance.timeline->frames.size());
-  const auto& blocks = instance.timeline->frames[static_cast<std::size_t>(instance.current_frame)].actions;
-  if (blocks.empty()) return;
-  // Read before running: a go-to may leave the frame whose actions are being run.
-  std::vector<FrameAction> list;
-  for (const ActionBlock& block : blocks) {
-    SwfReader reader(block.bytes().data(), block.bytes().size());
-    for (FrameAction& action : ParseFrameActions(reader)) {
-      if (list.size() >= kMaxFrameActions) break;
-      list.push_back(std::move(action));
-    }
-  }
-  for (const FrameAction& action : list) {
+void Stage::RunTimelineControls(DisplayObject& clip, const ActionBlock& block) {
+  if (!clip.sprite) return;
+  SwfReader reader(block.bytes().data(), block.bytes().size());
+  for (const FrameAction& action : ParseFrameActions(reader)) {
+    if (clip.removed || !clip.sprite) return;
+    const SpriteInstance& instance = *clip.sprite;
+    const int count = static_cast<int>(instance.timeline->frames.size());
     int target = -1;
     switch (action.kind) {
-      case FrameAction::Kind::kStop: instance.playing = false; break;
-      case FrameAction::Kind::kPlay: instance.playing = true; break;
+      case FrameAction::Kind::kStop: SetPlaying(clip, false); break;
+      case FrameAction::Kind::kPlay: SetPlaying(clip, true); break;
       case FrameAction::Kind::kGotoFrame: target = std::clamp(action.frame, 0, count - 1); break;
-      case FrameAction::Kind::kGotoLabel: target = FindLabel(*instance.timeline, action.label); break;
+      case FrameAction::Kind::kGotoLabel: target = FindLabel(clip, action.label); break;
       case FrameAction::Kind::kNextFrame: target = std::min(instance.current_frame + 1, count - 1); break;
       case FrameAction::Kind::kPreviousFrame: target = std::max(instance.current_frame - 1, 0); break;
     }
     if (target < 0) continue;
-    Seek(instance, target, nesting);
-    instance.playing = action.play;
+    GotoFrame(clip, target);
+    SetPlaying(clip, action.play);
   }
 }
 
