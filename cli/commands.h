@@ -10,6 +10,7 @@ namespace gleam::cli {
 int InfoCommand(const std::vector<std::string>& words);
 int RenderCommand(const std::vector<std::string>& words);
 int ConvertCommand(const std::vector<std::string>& words);
+int TraceCommand(const std::vector<std::string>& words);
 int EncodeCommand(const std::vector<std::string>& words);
 
 }  // namespace gleam::cli

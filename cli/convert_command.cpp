@@ -7,6 +7,7 @@
 #include "cli/choice_names.h"
 #include "cli/cli_choices.h"
 #include "cli/cli_error.h"
+#include "cli/clock_option.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/movie_capture.h"
@@ -70,6 +71,8 @@ constexpr const char* kConvertHelp =
     "                           standard output), none\n"
     "  -q, --quiet              no progress and no summary\n"
     "  -v, --verbose            one line per picture\n"
+    "      --clock TIME         the movie's wall clock at its start (ISO 8601 with the offset,\n"
+    "                           2001-02-03T04:05:06+05:45); it advances with movie time\n"
     "  -h, --help               this text\n"
     "\n"
     "Without --yes or --no-clobber an existing file is asked about on the terminal, and kept\n"
@@ -98,6 +101,7 @@ const std::vector<OptionSpec> kConvertOptions = {
     {"no-clobber", 'n', false},   {"open", 0, false},
     {"progress", 0, true},        {"quiet", 'q', false},
     {"verbose", 'v', false},      {"help", 'h', false},
+    {"clock", 0, true},
 };
 
 // The output size: the movie's unless asked otherwise; one given side keeps the movie's
@@ -219,6 +223,9 @@ int ConvertCommand(const std::vector<std::string>& words) {
   // The movie, as the main window sets up after a load.
   const std::string& path = args.positional()[0];
   player::MoviePlayer player;
+  player::ScriptEnvironment scripts;
+  scripts.clock_start_ms = ClockOption(args);
+  player.SetScriptEnvironment(scripts);
   LoadMovie(player, path);
   std::int64_t last_frame = player.TotalFrames() - 1;
   main.movie_path = path;

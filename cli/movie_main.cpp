@@ -1,5 +1,5 @@
 // gleamcast-cli-movie: the commands of gleamcast-cli that play movies (info, render,
-// convert). gleamcast-cli starts it in its own place with the same arguments.
+// convert, trace). gleamcast-cli starts it in its own place with the same arguments.
 
 #include <cstdio>
 #include <string>
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     if (command == "info") return InfoCommand(words);
     if (command == "render") return RenderCommand(words);
     if (command == "convert") return ConvertCommand(words);
-    throw UsageError("unknown command \"" + command + "\" (info, render, convert, encode)");
+    if (command == "trace") return TraceCommand(words);
+    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, encode)");
   });
 }

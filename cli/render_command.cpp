@@ -4,6 +4,7 @@
 #include "cli/arguments.h"
 #include "cli/choice_names.h"
 #include "cli/cli_error.h"
+#include "cli/clock_option.h"
 #include "cli/commands.h"
 #include "cli/movie_capture.h"
 #include "cli/output_checks.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kRenderHelp =
     "Usage: gleamcast-cli render MOVIE -o PICTURE [--frame N | --frames N] [--size WxH]\n"
-    "                            [--yes | --no-clobber]\n"
+    "                            [--yes | --no-clobber] [--clock TIME]\n"
     "\n"
     "Draws one frame of a movie into a picture file (PNG, JPEG, BMP, GIF, TIFF, ... by its\n"
     "extension).\n"
@@ -29,6 +30,8 @@ constexpr const char* kRenderHelp =
     "  -s, --size WxH        picture size; default the movie's size\n"
     "  -y, --yes             replace an existing picture without asking\n"
     "  -n, --no-clobber      keep an existing picture and write nothing\n"
+    "      --clock TIME      the movie's wall clock at its start (ISO 8601 with the offset,\n"
+    "                        2001-02-03T04:05:06+05:45); it advances with movie time\n"
     "  -h, --help            this text\n"
     "\n"
     "Without --yes or --no-clobber an existing picture is asked about on the terminal; with\n"
@@ -47,6 +50,7 @@ int RenderCommand(const std::vector<std::string>& words) {
                          {"size", 's', true},
                          {"yes", 'y', false},
                          {"no-clobber", 'n', false},
+                         {"clock", 0, true},
                          {"help", 'h', false}});
   if (args.Has("help")) {
     std::fputs(kRenderHelp, stdout);
@@ -75,6 +79,9 @@ int RenderCommand(const std::vector<std::string>& words) {
   }
 
   player::MoviePlayer player;
+  player::ScriptEnvironment scripts;
+  scripts.clock_start_ms = ClockOption(args);
+  player.SetScriptEnvironment(scripts);
   LoadMovie(player, args.positional()[0]);
   if (frames) {
     // As after a load, the movie plays from its first frame.

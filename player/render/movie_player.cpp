@@ -9,6 +9,7 @@
 
 #include "player/movie.h"
 #include "player/render/renderer.h"
+#include "player/render/script_engines.h"
 #include "player/stage.h"
 
 namespace gleam::player {
@@ -56,16 +57,24 @@ MoviePlayer::~MoviePlayer() = default;
 
 void MoviePlayer::Load(const std::string& path) {
   Unload();
-  LoadFromMemory(ReadFile(path), path);
+  std::vector<std::uint8_t> bytes = ReadFile(path);
+  environment_.movie_path = path;
+  LoadFromMemory(std::move(bytes), path);
 }
 
 void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& name) {
   Unload();
   std::unique_ptr<class Movie> movie = Movie::Parse(bytes);
+  if (name != environment_.movie_path) environment_.movie_path.clear();  // loaded from memory
   auto stage = std::make_unique<Stage>(*movie);
   auto renderer = std::make_unique<Renderer>(*movie);
+  std::unique_ptr<ScriptEngine> engine = CreateScriptEngine(*movie, *stage, environment_);
+  stage->SetScriptEngine(engine.get());
+  stage->SetTraceOutput(environment_.trace);
+  stage->Start();
   movie_ = std::move(movie);
   stage_ = std::move(stage);
+  engine_ = std::move(engine);
   renderer_ = std::move(renderer);
   path_ = name;
   playing_ = true;  // the control starts playing a movie as soon as it is loaded
@@ -76,6 +85,7 @@ void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::str
 
 void MoviePlayer::Unload() {
   renderer_.reset();
+  engine_.reset();
   stage_.reset();
   movie_.reset();
   path_.clear();

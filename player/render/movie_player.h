@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "player/script_engine.h"
+#include "player/script_environment.h"
 #include "player/swf_error.h"
 
 class QImage;
@@ -41,6 +43,9 @@ class MoviePlayer {
   void Load(const std::string& path);
   void LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& name = "memory");
   void Unload();
+  // What the scripts of the next movie loaded see of the world: trace and warning output, the
+  // wall clock. The movie's path is filled in by Load.
+  void SetScriptEnvironment(ScriptEnvironment environment) { environment_ = std::move(environment); }
 
   // The path of the loaded movie; empty when none is loaded.
   const std::string& Movie() const { return path_; }
@@ -56,7 +61,8 @@ class MoviePlayer {
   void StopPlay();  // pauses playing; the current frame stays
   void Back();      // one frame back (stays at frame 0)
   void Forward();   // one frame forward (stays at the last frame)
-  // Shows frame `frame` at once (clamped to the movie); the playing state is kept.
+  // Shows frame `frame` at once (clamped to the movie), as a go-to from outside the movie: the
+  // frame's scripts run. The playing state is kept.
   void GotoFrame(int frame);
 
   // Advances every timeline by one frame when playing; the root loops at its end.
@@ -96,7 +102,9 @@ class MoviePlayer {
   std::string path_;
   std::unique_ptr<class Movie> movie_;
   std::unique_ptr<Stage> stage_;
+  std::unique_ptr<ScriptEngine> engine_;  // after stage_: it goes first
   std::unique_ptr<Renderer> renderer_;
+  ScriptEnvironment environment_;
   bool playing_ = false;
   double pending_ms_ = 0.0;
   double zoom_ = 1.0;
