@@ -69,6 +69,8 @@ int RenderCommand(const std::vector<std::string>& words) {
   std::optional<long long> frames = args.Integer("frames", 1, 1 << 30);
   std::optional<PictureSize> size;
   if (std::optional<std::string> text = args.Value("size")) size = ParseSize(*text);
+  player::ScriptEnvironment scripts;
+  scripts.clock_start_ms = ClockOption(args);
 
   const std::filesystem::path output_path(*output);
   MentionStrayTemporaryFiles(output_path.parent_path().string(),
@@ -79,8 +81,6 @@ int RenderCommand(const std::vector<std::string>& words) {
   }
 
   player::MoviePlayer player;
-  player::ScriptEnvironment scripts;
-  scripts.clock_start_ms = ClockOption(args);
   player.SetScriptEnvironment(scripts);
   LoadMovie(player, args.positional()[0]);
   if (frames) {

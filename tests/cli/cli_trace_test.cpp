@@ -49,7 +49,7 @@ TEST(CliTrace, ClockAndFramesAreChecked) {
       {{"trace", "movie.swf", "--frames", "0"}, 2, "--frames"},
       {{"trace", "missing.swf", "--frames", "1"}, 1, "missing.swf"},
       {{"render", "movie.swf", "-o", "out.png", "--clock", "2001-02-03T04:05:06+05:45"}, 0, ""},
-      {{"render", "movie.swf", "-o", "out.png", "--clock", "soon"}, 2, "--clock"},
+      {{"render", "movie.swf", "-o", "other.png", "--clock", "soon"}, 2, "--clock"},
       {{"convert", "movie.swf", "-f", "png", "-y", "-q", "--clock", "2001-02-03T04:05:06+05:45"}, 0, ""},
   };
   for (const Case& c : cases) {
