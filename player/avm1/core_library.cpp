@@ -11,6 +11,9 @@ void InstallCoreClasses(Engine& engine) {
   InstallGlobalFunctions(engine);
   InstallAsBroadcaster(engine);
   InstallSystemObject(engine);
+  InstallArrayClass(engine);
+  InstallStringClass(engine);
+  InstallMathObject(engine);
 }
 
 }  // namespace gleam::avm1

@@ -19,5 +19,8 @@ void InstallErrorClass(Engine& engine);
 void InstallGlobalFunctions(Engine& engine);
 void InstallAsBroadcaster(Engine& engine);
 void InstallSystemObject(Engine& engine);
+void InstallArrayClass(Engine& engine);
+void InstallStringClass(Engine& engine);
+void InstallMathObject(Engine& engine);
 
 }  // namespace gleam::avm1
