@@ -7,11 +7,12 @@
 #include "player/avm1/conversions.h"
 #include "player/avm1/core_library.h"
 #include "player/avm1/native_class.h"
+#include "player/avm1/native_construct.h"
 
 namespace gleam::avm1 {
 namespace {
 
-Object* MakeArray(Engine& engine, const Args& args) {
+ArrayObject* MakeArray(Engine& engine, const Args& args) {
   if (args.size() == 1 && args[0].IsNumber()) {
     ArrayObject* array = NewArrayObject(engine);
     array->SetLength(engine, DoubleToInt32(args[0].number()));
@@ -56,36 +57,39 @@ Value Shift(Engine& engine, Object* self, const Args&) {
   if (items.empty()) return Value();
   const Value first = items.front();
   for (std::size_t i = 1; i < items.size(); ++i)
-    SetIndex(engine, self, static_cast<std::int64_t>(i) - 1, items[i]);
+    ReplaceIndex(engine, self, static_cast<std::int64_t>(i) - 1, items[i]);
   engine.DeleteMember(self, IndexName(engine, static_cast<std::int64_t>(items.size()) - 1));
   SetLengthOf(engine, self, static_cast<std::int64_t>(items.size()) - 1);
   return first;
 }
 
+// Moves the elements up from the last one down, then writes the new ones at the front.
 Value Unshift(Engine& engine, Object* self, const Args& args) {
   if (self == nullptr) return Value();
-  std::vector<Value> items(args.begin(), args.end());
   const std::vector<Value> old = ElementsOf(engine, self);
-  items.insert(items.end(), old.begin(), old.end());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    SetIndex(engine, self, static_cast<std::int64_t>(i), items[i]);
-  SetLengthOf(engine, self, static_cast<std::int64_t>(items.size()));
-  return Value(static_cast<double>(items.size()));
+  const auto shift = static_cast<std::int64_t>(args.size());
+  for (auto i = static_cast<std::int64_t>(old.size()) - 1; i >= 0; --i)
+    ReplaceIndex(engine, self, i + shift, old[static_cast<std::size_t>(i)]);
+  for (std::int64_t i = 0; i < shift; ++i) ReplaceIndex(engine, self, i, args[static_cast<std::size_t>(i)]);
+  const auto length = static_cast<std::int64_t>(old.size()) + shift;
+  SetLengthOf(engine, self, length);
+  return Value(static_cast<double>(length));
 }
 
 Value Splice(Engine& engine, Object* self, const Args& args) {
-  if (self == nullptr || args.empty()) return Value();
+  if (self == nullptr || args.empty() || args[0].IsUndefined()) return Value();
+  if (args.size() >= 2 && (args[1].IsUndefined() || engine.ToInt32(args[1]) < 0)) return Value();
   std::vector<Value> items = ElementsOf(engine, self);
   const auto length = static_cast<std::int64_t>(items.size());
   const std::int64_t start = RelativeIndex(engine, args[0], length);
   std::int64_t count = length - start;
-  if (args.size() >= 2) count = std::clamp<std::int64_t>(engine.ToInt32(args[1]), 0, length - start);
+  if (args.size() >= 2) count = std::min<std::int64_t>(engine.ToInt32(args[1]), length - start);
   const auto first = items.begin() + start;
   std::vector<Value> removed(first, first + count);
   items.erase(first, first + count);
   items.insert(items.begin() + start, args.begin() + std::min<std::size_t>(2, args.size()), args.end());
   for (std::size_t i = 0; i < items.size(); ++i)
-    SetIndex(engine, self, static_cast<std::int64_t>(i), items[i]);
+    ReplaceIndex(engine, self, static_cast<std::int64_t>(i), items[i]);
   for (auto i = static_cast<std::int64_t>(items.size()); i < length; ++i)
     engine.DeleteMember(self, IndexName(engine, i));
   SetLengthOf(engine, self, static_cast<std::int64_t>(items.size()));
@@ -96,8 +100,8 @@ Value Slice(Engine& engine, Object* self, const Args& args) {
   if (self == nullptr) return Value();
   const std::vector<Value> items = ElementsOf(engine, self);
   const auto length = static_cast<std::int64_t>(items.size());
-  const std::int64_t start = args.size() >= 1 ? RelativeIndex(engine, args[0], length) : 0;
-  const std::int64_t end = args.size() >= 2 ? RelativeIndex(engine, args[1], length) : length;
+  const std::int64_t start = args[0].IsUndefined() ? 0 : RelativeIndex(engine, args[0], length);
+  const std::int64_t end = args[1].IsUndefined() ? length : RelativeIndex(engine, args[1], length);
   std::vector<Value> part;
   if (end > start) part.assign(items.begin() + start, items.begin() + end);
   return Value(NewArrayObject(engine, part));
@@ -142,12 +146,15 @@ Value ToString(Engine& engine, Object* self, const Args&) {
   return Value(engine.NewString(JoinText(engine, self, u",")));
 }
 
+// Swaps pairs from the ends inwards; the middle of an odd length is left alone.
 Value Reverse(Engine& engine, Object* self, const Args&) {
   if (self == nullptr) return Value();
-  std::vector<Value> items = ElementsOf(engine, self);
-  std::reverse(items.begin(), items.end());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    SetIndex(engine, self, static_cast<std::int64_t>(i), items[i]);
+  const std::vector<Value> items = ElementsOf(engine, self);
+  const auto n = static_cast<std::int64_t>(items.size());
+  for (std::int64_t i = 0, j = n - 1; i < j; ++i, --j) {
+    ReplaceIndex(engine, self, i, items[static_cast<std::size_t>(j)]);
+    ReplaceIndex(engine, self, j, items[static_cast<std::size_t>(i)]);
+  }
   return Value(self);
 }
 
@@ -227,11 +234,12 @@ Value SortOn(Engine& engine, Object* self, const Args& args) {
   std::vector<std::size_t> order = Identity(items.size());
   const bool whole_descending = options & kSortDescending;
   SortCompare compare = [&](const Value& a, const Value& b) {
-    Object* x = engine.ToObject(a);
-    Object* y = engine.ToObject(b);
+    // A primitive item stands for itself in every field.
+    Object* x = a.AsObjectOrNull();
+    Object* y = b.AsObjectOrNull();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const Value fa = x ? engine.GetMember(x, fields[i]) : Value();
-      const Value fb = y ? engine.GetMember(y, fields[i]) : Value();
+      const Value fa = x ? engine.GetMember(x, fields[i]) : a;
+      const Value fb = y ? engine.GetMember(y, fields[i]) : b;
       int c = CompareItems(engine, fa, fb, field_options[i]);
       // Each field's own direction, relative to the direction applied to the whole order.
       if (((field_options[i] & kSortDescending) != 0) != whole_descending) c = -c;

@@ -14,12 +14,13 @@ std::optional<std::int32_t> ArrayIndexOf(const String* name) {
   const bool negative = !t.empty() && t[0] == u'-';
   if (negative) i = 1;
   if (i >= t.size()) return std::nullopt;
-  double value = 0;
+  // Digits accumulate modulo 2^32, so the low bits of a long index survive.
+  std::uint32_t value = 0;
   for (; i < t.size(); ++i) {
     if (t[i] < u'0' || t[i] > u'9') return std::nullopt;
-    value = value * 10 + (t[i] - u'0');
+    value = value * 10u + static_cast<std::uint32_t>(t[i] - u'0');
   }
-  return DoubleToInt32(negative ? -value : value);
+  return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
 bool ArrayObject::GetVirtual(Engine& engine, String* key, Value* out) {
@@ -33,9 +34,8 @@ bool ArrayObject::SetVirtual(Engine& engine, String* key, const Value& value) {
     SetLength(engine, engine.ToInt32(value));
     return true;
   }
-  if (const auto index = ArrayIndexOf(key); index && *index >= length_) {
-    length_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(*index) + 1u);
-  }
+  if (const auto index = ArrayIndexOf(key); index && *index >= length_)
+    SetLength(engine, static_cast<std::int32_t>(static_cast<std::uint32_t>(*index) + 1u));
   return false;
 }
 
@@ -52,7 +52,7 @@ void ArrayObject::SetLength(Engine& engine, std::int32_t length) {
     std::vector<String*> doomed;
     for (const Property& p : properties()) {
       const auto index = ArrayIndexOf(p.key);
-      if (index && *index >= from && *index < length_) doomed.push_back(p.key);
+      if (index && *index >= from && *index < length_ && !(p.flags & kDontDelete)) doomed.push_back(p.key);
     }
     for (String* key : doomed) RemoveOwn(key);
   }
@@ -90,11 +90,20 @@ void SetLengthOf(Engine& engine, Object* object, std::int64_t length) {
 }
 
 Value GetIndex(Engine& engine, Object* object, std::int64_t index) {
-  return engine.GetMember(object, IndexName(engine, index));
+  const Property* p = object->FindOwn(engine.Key(IndexName(engine, index)));
+  return p != nullptr && !p->is_accessor ? p->value : Value();
 }
 
 void SetIndex(Engine& engine, Object* object, std::int64_t index, const Value& value) {
   engine.SetMember(object, IndexName(engine, index), value);
+}
+
+void ReplaceIndex(Engine& engine, Object* object, std::int64_t index, const Value& value) {
+  String* name = IndexName(engine, index);
+  String* key = engine.Key(name);
+  if (const Property* p = object->FindOwn(key); p != nullptr && !(p->flags & kDontDelete))
+    object->RemoveOwn(key);
+  engine.SetMember(object, name, value);
 }
 
 std::vector<Value> ElementsOf(Engine& engine, Object* object) {

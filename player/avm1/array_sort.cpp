@@ -13,23 +13,29 @@ int CompareText(const std::u16string& a, const std::u16string& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Partitions around the first item and recurses into the smaller side first, looping on the
-// larger, so the depth stays logarithmic whatever the compare function answers.
+// Flash's quicksort: the first item of a range is the pivot; the left scan passes items
+// below it, the right scan passes items not below it down to the range's start; two-item
+// ranges take one comparison. Ranges wait on an explicit stack (left before right, as a
+// recursive sort would take them), so a hostile compare function cannot deepen the C++ stack.
 class QuickSort {
  public:
   QuickSort(std::vector<std::size_t>& order, const std::vector<Value>& items, const SortCompare& compare)
       : order_(order), items_(items), compare_(compare) {}
 
-  void Run(std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    while (lo < hi) {
-      const std::ptrdiff_t p = Partition(lo, hi);
-      if (p - lo < hi - p) {
-        Run(lo, p - 1);
-        lo = p + 1;
-      } else {
-        Run(p + 1, hi);
-        hi = p - 1;
+  void Run() {
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pending;
+    pending.emplace_back(0, static_cast<std::ptrdiff_t>(order_.size()) - 1);
+    while (!pending.empty()) {
+      const auto [lo, hi] = pending.back();
+      pending.pop_back();
+      if (lo >= hi) continue;
+      if (hi - lo == 1) {
+        if (Compare(At(lo), At(hi)) > 0) Swap(lo, hi);
+        continue;
       }
+      const std::ptrdiff_t p = Partition(lo, hi);
+      pending.emplace_back(p + 1, hi);
+      pending.emplace_back(lo, p - 1);
     }
   }
   bool found_equal = false;
@@ -42,21 +48,22 @@ class QuickSort {
   }
 
   std::ptrdiff_t Partition(std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    const std::size_t pivot = order_[static_cast<std::size_t>(lo)];
+    const std::size_t pivot = At(lo);
     std::ptrdiff_t i = lo + 1;
     std::ptrdiff_t j = hi;
     while (true) {
       while (i <= j && Compare(pivot, At(i)) > 0) ++i;
-      while (j >= i && Compare(pivot, At(j)) < 0) --j;
+      while (j > lo && Compare(pivot, At(j)) <= 0) --j;
       if (i >= j) break;
-      std::swap(order_[static_cast<std::size_t>(i)], order_[static_cast<std::size_t>(j)]);
-      ++i;
-      --j;
+      Swap(i, j);
     }
-    std::swap(order_[static_cast<std::size_t>(lo)], order_[static_cast<std::size_t>(j)]);
+    Swap(lo, j);
     return j;
   }
   std::size_t At(std::ptrdiff_t i) const { return order_[static_cast<std::size_t>(i)]; }
+  void Swap(std::ptrdiff_t a, std::ptrdiff_t b) {
+    std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
+  }
 
   std::vector<std::size_t>& order_;
   const std::vector<Value>& items_;
@@ -82,7 +89,7 @@ bool SortOrder(std::vector<std::size_t>& order, const std::vector<Value>& items,
                bool unique) {
   std::vector<std::size_t> work = order;
   QuickSort sort(work, items, compare);
-  if (!work.empty()) sort.Run(0, static_cast<std::ptrdiff_t>(work.size()) - 1);
+  sort.Run();
   if (unique && sort.found_equal) return false;
   order = std::move(work);
   return true;

@@ -14,6 +14,7 @@ void InstallCoreClasses(Engine& engine) {
   InstallArrayClass(engine);
   InstallStringClass(engine);
   InstallMathObject(engine);
+  InstallDateClass(engine);
 }
 
 }  // namespace gleam::avm1

@@ -22,5 +22,6 @@ void InstallSystemObject(Engine& engine);
 void InstallArrayClass(Engine& engine);
 void InstallStringClass(Engine& engine);
 void InstallMathObject(Engine& engine);
+void InstallDateClass(Engine& engine);
 
 }  // namespace gleam::avm1
