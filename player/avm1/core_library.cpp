@@ -15,6 +15,8 @@ void InstallCoreClasses(Engine& engine) {
   InstallStringClass(engine);
   InstallMathObject(engine);
   InstallDateClass(engine);
+  InstallXmlClasses(engine);
+  InstallLoadVarsClass(engine);
 }
 
 }  // namespace gleam::avm1

@@ -23,5 +23,7 @@ void InstallArrayClass(Engine& engine);
 void InstallStringClass(Engine& engine);
 void InstallMathObject(Engine& engine);
 void InstallDateClass(Engine& engine);
+void InstallXmlClasses(Engine& engine);
+void InstallLoadVarsClass(Engine& engine);
 
 }  // namespace gleam::avm1

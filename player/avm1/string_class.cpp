@@ -55,8 +55,9 @@ Value CharAt(Engine& engine, Object* self, const Args& args) {
 Value CharCodeAt(Engine& engine, Object* self, const Args& args) {
   const std::u16string s = ThisText(engine, self);
   const std::int32_t i = engine.ToInt32(args[0]);
-  if (i < 0 || static_cast<std::size_t>(i) >= s.size())
-    return Value(engine.swf_version() >= 6 ? std::nan("") : 0.0);
+  if (i < 0) return Value(std::nan(""));
+  // Past the end, SWF 5 reads the terminating null.
+  if (static_cast<std::size_t>(i) >= s.size()) return Value(engine.swf_version() >= 6 ? std::nan("") : 0.0);
   return Value(static_cast<double>(s[static_cast<std::size_t>(i)]));
 }
 
@@ -160,7 +161,7 @@ Value Split(Engine& engine, Object* self, const Args& args) {
     if (delimiter.empty() && engine.swf_version() < 6) whole = true;
   }
   if (whole) {
-    add(s);
+    parts.emplace_back(engine.NewString(s));
   } else if (delimiter.empty()) {
     for (char16_t c : s)
       if (!add(std::u16string(1, c))) break;

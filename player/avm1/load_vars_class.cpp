@@ -1,0 +1,125 @@
+// LoadVars: name=value pairs read from and written to URL-encoded text.
+#include "player/avm1/core_library.h"
+#include "player/avm1/file_loading.h"
+#include "player/avm1/native_class.h"
+#include "player/avm1/native_construct.h"
+
+namespace gleam::avm1 {
+namespace {
+
+class LoadVarsObject final : public Object {
+ public:
+  explicit LoadVarsObject(Object* proto) : Object(proto) {}
+  LoadProgress progress;
+};
+
+LoadVarsObject* AsLoadVars(Object* self) {
+  return dynamic_cast<LoadVarsObject*>(self);
+}
+
+// escape() and unescape() of the global functions.
+Value CallGlobal(Engine& engine, int b, const Value& text) {
+  Function* f = engine.FindNative(100, b);
+  if (f == nullptr) return text;
+  return engine.Call(Value(static_cast<Object*>(f)), Value(), Args(&text, 1));
+}
+
+// Sets a property for every name=value pair of the text.
+void Decode(Engine& engine, Object* target, const std::u16string& text) {
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find(u'&', from);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string pair = text.substr(from, end - from);
+    from = end + 1;
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find(u'=');
+    const Value name = CallGlobal(engine, 1, Value(engine.NewString(pair.substr(0, eq))));
+    const Value value = CallGlobal(
+        engine, 1, Value(engine.NewString(eq == std::u16string::npos ? u"" : pair.substr(eq + 1))));
+    engine.SetMember(target, engine.ToString(name), value);
+  }
+}
+
+Value LoadVarsConstruct(Engine& engine, Object* self, const Args&) {
+  return Value(static_cast<Object*>(
+      ReplaceConstructed(engine, self, engine.heap().Make<LoadVarsObject>(engine.object_prototype()))));
+}
+
+Value DecodeMethod(Engine& engine, Object* self, const Args& args) {
+  if (self != nullptr && !args.empty()) Decode(engine, self, engine.ToText(args[0]));
+  return Value();
+}
+
+Value ToString(Engine& engine, Object* self, const Args&) {
+  if (self == nullptr) return Value();
+  std::u16string out;
+  for (String* name : engine.EnumerableNames(self)) {
+    if (!out.empty()) out += u'&';
+    out += engine.ToText(CallGlobal(engine, 0, Value(name)));
+    out += u'=';
+    out += engine.ToText(CallGlobal(engine, 0, engine.GetMember(self, name)));
+  }
+  return Value(engine.NewString(std::move(out)));
+}
+
+Value Load(Engine& engine, Object* self, const Args& args) {
+  LoadVarsObject* lv = AsLoadVars(self);
+  if (lv == nullptr) return Value(false);
+  return Value(StartLoad(engine, lv, args[0], lv->progress));
+}
+
+Value SendAndLoad(Engine& engine, Object*, const Args& args) {
+  LoadVarsObject* target = AsLoadVars(args[1].AsObjectOrNull());
+  if (target == nullptr) return Value(false);
+  return Value(StartLoad(engine, target, args[0], target->progress));
+}
+
+Value GetBytesLoaded(Engine&, Object* self, const Args&) {
+  LoadVarsObject* lv = AsLoadVars(self);
+  return lv ? BytesLoaded(lv->progress) : Value();
+}
+
+Value GetBytesTotal(Engine&, Object* self, const Args&) {
+  LoadVarsObject* lv = AsLoadVars(self);
+  return lv ? BytesTotal(lv->progress) : Value();
+}
+
+// The default onData: decode what came, or report the failure.
+Value OnData(Engine& engine, Object* self, const Args& args) {
+  if (self == nullptr) return Value();
+  String* on_load = engine.Intern("onLoad");
+  if (args[0].IsUndefined()) {
+    engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(false)}));
+    return Value();
+  }
+  Decode(engine, self, engine.ToText(args[0]));
+  engine.Define(self, "loaded", Value(true));
+  engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(true)}));
+  return Value();
+}
+
+Value Nothing(Engine&, Object*, const Args&) {
+  return Value();
+}
+
+}  // namespace
+
+void InstallLoadVarsClass(Engine& engine) {
+  Object* proto = engine.NewObject();
+  DefineMethods(engine, proto,
+                {{"load", Load, 301, 0},
+                 {"send", Nothing, 301, 1},
+                 {"sendAndLoad", SendAndLoad, 301, 2},
+                 {"decode", DecodeMethod, 301, 3},
+                 {"toString", ToString},
+                 {"getBytesLoaded", GetBytesLoaded},
+                 {"getBytesTotal", GetBytesTotal},
+                 {"addRequestHeader", Nothing},
+                 {"onData", OnData},
+                 {"onLoad", Nothing}});
+  engine.Define(proto, "contentType", Value(engine.Intern("application/x-www-form-urlencoded")), kDontEnum);
+  DefineClass(engine, engine.global(), "LoadVars", nullptr, LoadVarsConstruct, proto);
+}
+
+}  // namespace gleam::avm1
