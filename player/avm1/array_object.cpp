@@ -8,6 +8,10 @@
 
 namespace gleam::avm1 {
 
+namespace {
+constexpr std::size_t kRecreateLimit = 64;
+}
+
 std::optional<std::int32_t> ArrayIndexOf(const String* name) {
   const std::u16string& t = name->text();
   std::size_t i = 0;
@@ -101,8 +105,12 @@ void SetIndex(Engine& engine, Object* object, std::int64_t index, const Value& v
 void ReplaceIndex(Engine& engine, Object* object, std::int64_t index, const Value& value) {
   String* name = IndexName(engine, index);
   String* key = engine.Key(name);
-  if (const Property* p = object->FindOwn(key); p != nullptr && !(p->flags & kDontDelete))
-    object->RemoveOwn(key);
+  // Removing from a large property map costs a pass over it, so large arrays are written in
+  // place; their for..in order is then not Flash's, which scripts do not rely on at that size.
+  if (object->properties().size() <= kRecreateLimit) {
+    if (const Property* p = object->FindOwn(key); p != nullptr && !(p->flags & kDontDelete))
+      object->RemoveOwn(key);
+  }
   engine.SetMember(object, name, value);
 }
 

@@ -47,7 +47,7 @@ void SetIndex(Engine& engine, Object* object, std::int64_t index, const Value& v
 void ReplaceIndex(Engine& engine, Object* object, std::int64_t index, const Value& value);
 // Elements past this many are not visited by the methods that walk an array, so a length
 // of 2^31 - 1 set by one assignment cannot stall the player.
-inline constexpr std::int32_t kMaxArrayWalk = 1 << 22;
+inline constexpr std::int32_t kMaxArrayWalk = 1 << 20;
 // The elements [0, length) as values (holes read as undefined).
 std::vector<Value> ElementsOf(Engine& engine, Object* object);
 

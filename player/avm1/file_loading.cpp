@@ -1,31 +1,51 @@
 #include "player/avm1/file_loading.h"
 
-namespace gleam::avm1 {
+#include <string>
 
-bool StartLoad(Engine& engine, Object* target, const Value& url, LoadProgress& progress) {
+namespace gleam::avm1 {
+namespace {
+
+// The end of a load: deliver(target, data, size).
+Value Deliver(Engine& engine, Object*, const Args& args) {
+  Object* target = args[0].AsObjectOrNull();
+  if (target == nullptr) return Value();
+  if (!args[1].IsUndefined()) {
+    engine.Define(target, "_bytesLoaded", args[2], kHidden);
+    engine.Define(target, "_bytesTotal", args[2], kHidden);
+  }
+  const Value data = args[1];
+  engine.CallMethod(target, engine.Intern("onData"), Args(&data, 1));
+  return Value();
+}
+
+}  // namespace
+
+bool StartLoad(Engine& engine, Object* target, const Value& url) {
   if (target == nullptr || url.IsNullish()) return false;
   const std::string path = engine.ToUtf8(url);
   if (path.empty()) return false;
   Value data;
+  Value size;
   if (const std::optional<std::string> bytes = engine.host().ReadFileBesideMovie(path)) {
     data = Value(engine.NewStringUtf8(*bytes));
-    progress.bytes_loaded = progress.bytes_total = static_cast<double>(bytes->size());
+    size = Value(static_cast<double>(bytes->size()));
   } else {
     engine.Warn("Error opening URL '" + path + "'");
-    progress.bytes_loaded = 0;
-    progress.bytes_total = -1;
   }
-  engine.Define(target, "loaded", Value(false));
-  engine.AddTimer(Value(target), engine.Intern("onData"), 0, {data}, false);
+  engine.SetMember(target, engine.Intern("loaded"), Value(false));
+  engine.Define(target, "_bytesLoaded", Value(0), kHidden);
+  engine.Define(target, "_bytesTotal", Value(), kHidden);
+  engine.AddTimer(Value(static_cast<Object*>(engine.NewNative(Deliver))), nullptr, 0,
+                  {Value(target), data, size}, false);
   return true;
 }
 
-Value BytesLoaded(const LoadProgress& progress) {
-  return progress.bytes_loaded < 0 ? Value() : Value(progress.bytes_loaded);
+Value BytesLoaded(Engine& engine, Object* target) {
+  return target ? engine.GetMember(target, engine.Intern("_bytesLoaded")) : Value();
 }
 
-Value BytesTotal(const LoadProgress& progress) {
-  return progress.bytes_total < 0 ? Value() : Value(progress.bytes_total);
+Value BytesTotal(Engine& engine, Object* target) {
+  return target ? engine.GetMember(target, engine.Intern("_bytesTotal")) : Value();
 }
 
 }  // namespace gleam::avm1

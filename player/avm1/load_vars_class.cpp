@@ -2,20 +2,9 @@
 #include "player/avm1/core_library.h"
 #include "player/avm1/file_loading.h"
 #include "player/avm1/native_class.h"
-#include "player/avm1/native_construct.h"
 
 namespace gleam::avm1 {
 namespace {
-
-class LoadVarsObject final : public Object {
- public:
-  explicit LoadVarsObject(Object* proto) : Object(proto) {}
-  LoadProgress progress;
-};
-
-LoadVarsObject* AsLoadVars(Object* self) {
-  return dynamic_cast<LoadVarsObject*>(self);
-}
 
 // escape() and unescape() of the global functions.
 Value CallGlobal(Engine& engine, int b, const Value& text) {
@@ -41,9 +30,8 @@ void Decode(Engine& engine, Object* target, const std::u16string& text) {
   }
 }
 
-Value LoadVarsConstruct(Engine& engine, Object* self, const Args&) {
-  return Value(static_cast<Object*>(
-      ReplaceConstructed(engine, self, engine.heap().Make<LoadVarsObject>(engine.object_prototype()))));
+Value LoadVarsConstruct(Engine&, Object*, const Args&) {
+  return Value();
 }
 
 Value DecodeMethod(Engine& engine, Object* self, const Args& args) {
@@ -64,25 +52,19 @@ Value ToString(Engine& engine, Object* self, const Args&) {
 }
 
 Value Load(Engine& engine, Object* self, const Args& args) {
-  LoadVarsObject* lv = AsLoadVars(self);
-  if (lv == nullptr) return Value(false);
-  return Value(StartLoad(engine, lv, args[0], lv->progress));
+  return Value(StartLoad(engine, self, args[0]));
 }
 
 Value SendAndLoad(Engine& engine, Object*, const Args& args) {
-  LoadVarsObject* target = AsLoadVars(args[1].AsObjectOrNull());
-  if (target == nullptr) return Value(false);
-  return Value(StartLoad(engine, target, args[0], target->progress));
+  return Value(StartLoad(engine, args[1].AsObjectOrNull(), args[0]));
 }
 
-Value GetBytesLoaded(Engine&, Object* self, const Args&) {
-  LoadVarsObject* lv = AsLoadVars(self);
-  return lv ? BytesLoaded(lv->progress) : Value();
+Value GetBytesLoaded(Engine& engine, Object* self, const Args&) {
+  return BytesLoaded(engine, self);
 }
 
-Value GetBytesTotal(Engine&, Object* self, const Args&) {
-  LoadVarsObject* lv = AsLoadVars(self);
-  return lv ? BytesTotal(lv->progress) : Value();
+Value GetBytesTotal(Engine& engine, Object* self, const Args&) {
+  return BytesTotal(engine, self);
 }
 
 // The default onData: decode what came, or report the failure.
@@ -94,7 +76,7 @@ Value OnData(Engine& engine, Object* self, const Args& args) {
     return Value();
   }
   Decode(engine, self, engine.ToText(args[0]));
-  engine.Define(self, "loaded", Value(true));
+  engine.SetMember(self, engine.Intern("loaded"), Value(true));
   engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(true)}));
   return Value();
 }

@@ -1,6 +1,7 @@
 // XMLNode and XML: the node tree's script view, parsing, serialisation and loading.
 #include "player/avm1/array_object.h"
 #include "player/avm1/core_library.h"
+#include "player/avm1/file_loading.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/native_construct.h"
 #include "player/avm1/xml_node.h"
@@ -68,9 +69,7 @@ Value SetAttributes(Engine&, Object* self, const Args& args) {
 Value GetChildNodes(Engine& engine, Object* self, const Args&) {
   XmlNode* n = AsNode(self);
   if (n == nullptr) return Value();
-  std::vector<Value> children;
-  for (XmlNode* c : n->children) children.emplace_back(static_cast<Object*>(c));
-  return Value(NewArrayObject(engine, children));
+  return Value(static_cast<Object*>(n->ChildArray(engine)));
 }
 
 Value GetFirstChild(Engine&, Object* self, const Args&) {
@@ -161,21 +160,21 @@ Value GetPrefixForNamespace(Engine& engine, Object* self, const Args& args) {
 
 // --- XMLNode methods ----------------------------------------------------------------
 
-Value AppendChild(Engine&, Object* self, const Args& args) {
+Value AppendChild(Engine& engine, Object* self, const Args& args) {
   XmlNode* n = AsNode(self);
-  if (n != nullptr) n->Insert(AsNode(args[0]), nullptr);
+  if (n != nullptr) n->Insert(engine, AsNode(args[0]), nullptr);
   return Value();
 }
 
-Value InsertBefore(Engine&, Object* self, const Args& args) {
+Value InsertBefore(Engine& engine, Object* self, const Args& args) {
   XmlNode* n = AsNode(self);
   XmlNode* before = AsNode(args[1]);
-  if (n != nullptr && before != nullptr && before->parent == n) n->Insert(AsNode(args[0]), before);
+  if (n != nullptr && before != nullptr && before->parent == n) n->Insert(engine, AsNode(args[0]), before);
   return Value();
 }
 
-Value RemoveNode(Engine&, Object* self, const Args&) {
-  if (XmlNode* n = AsNode(self)) n->Detach();
+Value RemoveNode(Engine& engine, Object* self, const Args&) {
+  if (XmlNode* n = AsNode(self)) n->Detach(engine);
   return Value();
 }
 
@@ -191,7 +190,7 @@ XmlNode* Clone(Engine& engine, XmlNode* n, bool deep, int depth) {
     for (const Property& p : n->attributes->properties())
       if (!p.is_accessor) copy->attributes->Put(p.key, p.name, p.value, p.flags);
   if (deep && depth < 4096)
-    for (XmlNode* c : n->children) copy->Insert(Clone(engine, c, true, depth + 1), nullptr);
+    for (XmlNode* c : n->children) copy->Insert(engine, Clone(engine, c, true, depth + 1), nullptr);
   return copy;
 }
 
@@ -226,7 +225,7 @@ Value XmlNodeConstruct(Engine& engine, Object* self, const Args& args) {
 // --- XML ----------------------------------------------------------------------------
 
 void ParseInto(Engine& engine, XmlNode* document, const Value& source) {
-  for (XmlNode* c : std::vector<XmlNode*>(document->children)) c->Detach();
+  for (XmlNode* c : std::vector<XmlNode*>(document->children)) c->Detach(engine);
   const bool ignore_white = engine.ToBoolean(engine.GetMember(document, engine.Intern("ignoreWhite")));
   const XmlParseResult r = ParseXml(engine, engine.ToText(source), document, ignore_white);
   engine.Define(document, "status", Value(r.status));
@@ -270,23 +269,21 @@ Value CreateTextNode(Engine& engine, Object*, const Args& args) {
 Value Load(Engine& engine, Object* self, const Args& args) {
   XmlNode* n = AsNode(self);
   if (n == nullptr) return Value(false);
-  return Value(StartLoad(engine, n, args[0], n->progress));
+  return Value(StartLoad(engine, n, args[0]));
 }
 
 Value SendAndLoad(Engine& engine, Object*, const Args& args) {
   XmlNode* target = AsNode(args[1]);
   if (target == nullptr) return Value(false);
-  return Value(StartLoad(engine, target, args[0], target->progress));
+  return Value(StartLoad(engine, target, args[0]));
 }
 
-Value GetBytesLoaded(Engine&, Object* self, const Args&) {
-  XmlNode* n = AsNode(self);
-  return n ? BytesLoaded(n->progress) : Value();
+Value GetBytesLoaded(Engine& engine, Object* self, const Args&) {
+  return BytesLoaded(engine, self);
 }
 
-Value GetBytesTotal(Engine&, Object* self, const Args&) {
-  XmlNode* n = AsNode(self);
-  return n ? BytesTotal(n->progress) : Value();
+Value GetBytesTotal(Engine& engine, Object* self, const Args&) {
+  return BytesTotal(engine, self);
 }
 
 // The default onData: parse what came, or report the failure.
@@ -298,7 +295,7 @@ Value OnData(Engine& engine, Object* self, const Args& args) {
     return Value();
   }
   if (XmlNode* n = AsNode(self)) ParseInto(engine, n, args[0]);
-  engine.Define(self, "loaded", Value(true));
+  engine.SetMember(self, engine.Intern("loaded"), Value(true));
   engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(true)}));
   return Value();
 }

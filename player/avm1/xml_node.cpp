@@ -10,24 +10,36 @@ void XmlNode::Trace(Tracer& tracer) {
   tracer.Mark(value);
   tracer.Mark(parent);
   tracer.Mark(attributes);
+  tracer.Mark(child_array);
   for (XmlNode* c : children) tracer.Mark(c);
 }
 
-void XmlNode::Detach() {
+void XmlNode::Detach(Engine& engine) {
   if (parent == nullptr) return;
+  XmlNode* old_parent = parent;
   auto& siblings = parent->children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent = nullptr;
+  if (old_parent->child_array != nullptr) old_parent->ChildArray(engine);
 }
 
-bool XmlNode::Insert(XmlNode* child, XmlNode* before) {
+ArrayObject* XmlNode::ChildArray(Engine& engine) {
+  if (child_array == nullptr) child_array = NewArrayObject(engine);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    SetIndex(engine, child_array, static_cast<std::int64_t>(i), Value(static_cast<Object*>(children[i])));
+  child_array->SetLength(engine, static_cast<std::int32_t>(children.size()));
+  return child_array;
+}
+
+bool XmlNode::Insert(Engine& engine, XmlNode* child, XmlNode* before) {
   if (child == nullptr) return false;
   for (XmlNode* a = this; a != nullptr; a = a->parent)
     if (a == child) return false;
-  child->Detach();
+  child->Detach(engine);
   auto at = std::find(children.begin(), children.end(), before);
   children.insert(before == nullptr ? children.end() : at, child);
   child->parent = this;
+  if (child_array != nullptr) ChildArray(engine);
   return true;
 }
 
@@ -146,7 +158,10 @@ void Serialize(Engine& engine, XmlNode* node, std::u16string& out, int depth) {
     out += u'<';
     out += node->name->text();
     if (node->attributes != nullptr) {
-      for (const Property& p : node->attributes->properties()) {
+      // In for..in order, which is the order they were written in.
+      const auto& attributes = node->attributes->properties();
+      for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+        const Property& p = *it;
         if (p.flags & kDontEnum) continue;
         out += u' ';
         out += p.name->text();

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "player/avm1/array_object.h"
 #include "player/avm1/engine.h"
-#include "player/avm1/file_loading.h"
 
 namespace gleam::avm1 {
 
@@ -24,13 +24,15 @@ class XmlNode final : public Object {
   XmlNode* parent = nullptr;
   std::vector<XmlNode*> children;
   Object* attributes = nullptr;
-  LoadProgress progress;  // XML documents' load()
+  ArrayObject* child_array = nullptr;  // childNodes, kept in step with `children` once asked for
 
   // Detaches from the parent; does nothing without one.
-  void Detach();
+  void Detach(Engine& engine);
   // Inserts `child` (detached first) before `before`, or last when `before` is null or not
   // a child. Refuses to make a node its own ancestor.
-  bool Insert(XmlNode* child, XmlNode* before);
+  bool Insert(Engine& engine, XmlNode* child, XmlNode* before);
+  // The childNodes array: the same object every time, rewritten whenever the children change.
+  ArrayObject* ChildArray(Engine& engine);
   XmlNode* Sibling(int direction) const;
 };
 

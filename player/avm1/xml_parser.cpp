@@ -55,7 +55,7 @@ class Parser {
  private:
   XmlNode* Current() { return open_.back(); }
 
-  void Append(XmlNode* node) { Current()->Insert(node, nullptr); }
+  void Append(XmlNode* node) { Current()->Insert(engine_, node, nullptr); }
 
   void Text() {
     std::size_t end = text_.find(u'<', pos_);
@@ -141,6 +141,7 @@ class Parser {
       return;
     }
     XmlNode* element = NewXmlNode(engine_, XmlNodeType::kElement, engine_.NewString(std::u16string(name)));
+    attributes_.clear();
     while (true) {
       SkipWhite();
       if (pos_ >= text_.size()) {
@@ -149,6 +150,7 @@ class Parser {
       }
       if (text_[pos_] == u'>') {
         ++pos_;
+        AddAttributes(element);
         Append(element);
         if (open_.size() > kMaxDepth) {
           result_.status = kXmlMalformedElement;
@@ -159,6 +161,7 @@ class Parser {
       }
       if (StartsWith(text_, pos_, u"/>")) {
         pos_ += 2;
+        AddAttributes(element);
         Append(element);
         return;
       }
@@ -189,9 +192,17 @@ class Parser {
     pos_ = end + 1;
     String* atom = engine_.heap().Intern(name);
     // The first of repeated attributes wins.
-    if (element->attributes->FindOwn(engine_.Key(atom)) == nullptr)
-      element->attributes->Put(engine_.Key(atom), atom, Value(engine_.NewString(value)));
+    for (const auto& [seen, unused] : attributes_)
+      if (engine_.Key(seen) == engine_.Key(atom)) return true;
+    attributes_.emplace_back(atom, engine_.NewString(value));
+    (void)element;
     return true;
+  }
+
+  // Stored last first, so that for..in (newest first) gives them in document order.
+  void AddAttributes(XmlNode* element) {
+    for (auto it = attributes_.rbegin(); it != attributes_.rend(); ++it)
+      element->attributes->Put(engine_.Key(it->first), it->first, Value(it->second));
   }
 
   Engine& engine_;
@@ -199,6 +210,7 @@ class Parser {
   bool ignore_white_;
   std::size_t pos_ = 0;
   std::vector<XmlNode*> open_;
+  std::vector<std::pair<String*, String*>> attributes_;
   XmlParseResult result_;
 };
 
