@@ -37,7 +37,7 @@ double ToUtc(Engine& engine, double local) {
 enum Field { kFullYear, kMonth, kDate, kHours, kMinutes, kSeconds, kMilliseconds, kDay, kYear };
 
 double FieldOf(double t, int field) {
-  if (std::isnan(t)) return std::nan("");
+  if (std::isnan(t) || std::isnan(YearFromTime(t))) return std::nan("");
   switch (field) {
     case kFullYear: return YearFromTime(t);
     case kMonth: return MonthFromTime(t);
@@ -68,7 +68,7 @@ DateObject* AsDate(Object* self) {
 }
 
 std::u16string DateText(Engine& engine, double t) {
-  if (!std::isfinite(t)) return u"Invalid Date";
+  if (!std::isfinite(t) || std::isnan(YearFromTime(t))) return u"Invalid Date";
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -48,9 +48,11 @@ double DayOf(double t) {
 }
 
 double YearFromTime(double t) {
+  if (!std::isfinite(t) || std::fabs(t) > kMaxCalendarTime) return std::nan("");
   double y = std::floor(DayOf(t) / 365.2425) + 1970;
-  while (DayFromYear(y) * kMsPerDay > t) --y;
-  while (DayFromYear(y + 1) * kMsPerDay <= t) ++y;
+  // The estimate is off by at most one year either way.
+  for (int i = 0; i < 4 && DayFromYear(y) * kMsPerDay > t; ++i) --y;
+  for (int i = 0; i < 4 && DayFromYear(y + 1) * kMsPerDay <= t; ++i) ++y;
   return y;
 }
 

@@ -6,6 +6,9 @@
 namespace gleam::avm1 {
 
 inline constexpr double kMsPerDay = 86400000.0;
+// Time values further from 1970 than this have no calendar fields (they read as NaN): the
+// year arithmetic would lose whole years to rounding.
+inline constexpr double kMaxCalendarTime = 1e20;
 
 double DayOf(double t);
 double YearFromTime(double t);

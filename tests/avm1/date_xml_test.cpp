@@ -96,6 +96,7 @@ TEST(DateTest, ConstructionGettersAndSettersInLocalAndUtcForms) {
       {{0}, "setTime", {1000}, "1000"},
       {{std::nan("")}, "setFullYear", {2001}, "978307200000"},
       {{std::nan("")}, "setDate", {3}, "NaN"},
+      {{1e300}, "getFullYear", {}, "NaN"},  // beyond the calendar, and quickly
   };
   for (const DateCase& c : cases) {
     ZoneRig rig;
