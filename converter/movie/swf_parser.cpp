@@ -1,10 +1,12 @@
 #include "converter/movie/swf_parser.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 namespace gleam::movie {
@@ -31,6 +33,36 @@ std::vector<std::uint8_t> InflateStart(const std::vector<std::uint8_t>& packed, 
   return out;
 }
 
+// Decodes the start of a "ZWS" movie: compressed length (4 bytes), LZMA properties (5 bytes),
+// then raw LZMA data. As with zlib, input that ends early is no error, corrupt data is.
+std::vector<std::uint8_t> DecodeLzmaStart(const std::vector<std::uint8_t>& packed, std::size_t wanted) {
+  constexpr std::size_t kPreamble = 4 + 5;
+  if (packed.size() < kPreamble) return {};
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+  if (lzma_properties_decode(&filters[0], nullptr, packed.data() + 4, 5) != LZMA_OK)
+    throw MovieError("The compressed movie header is corrupt");
+  // The dictionary cannot matter for the first few hundred bytes; a small one keeps a
+  // hostile header from reserving memory.
+  auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+  options->dict_size = LZMA_DICT_SIZE_MIN;
+  lzma_stream stream = LZMA_STREAM_INIT;
+  const lzma_ret init = lzma_raw_decoder(&stream, filters);
+  free(filters[0].options);
+  if (init != LZMA_OK) throw MovieError("The compressed movie header is corrupt");
+  std::vector<std::uint8_t> out(wanted);
+  stream.next_in = packed.data() + kPreamble;
+  stream.avail_in = packed.size() - kPreamble;
+  stream.next_out = out.data();
+  stream.avail_out = out.size();
+  const lzma_ret result = wanted == 0 ? LZMA_OK : lzma_code(&stream, LZMA_RUN);
+  const std::size_t produced = wanted - stream.avail_out;
+  lzma_end(&stream);
+  if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)
+    throw MovieError("The compressed movie header is corrupt");
+  out.resize(produced);
+  return out;
+}
+
 }  // namespace
 
 header_rect TSWFParser::ReadFrameRect(const std::string& path) {
@@ -49,9 +81,13 @@ header_rect TSWFParser::ReadFrameRectFromBytes(const std::vector<std::uint8_t>& 
     signature.push_back(static_cast<char>(std::toupper(bytes[i])));
   std::vector<std::uint8_t> header;
   if (bytes.size() > 8)
-    header.assign(bytes.begin() + 8, bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(bytes.size(), 8 + kHeaderBytes)));
-  if (signature == "CWS") header = InflateStart(header, header.size());
+    header.assign(bytes.begin() + 8,
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), 8 + kHeaderBytes)));
+  if (signature == "CWS") {
+    header = InflateStart(header, header.size());
+  } else if (signature == "ZWS") {
+    header = DecodeLzmaStart(header, header.size());
+  }
   return DecodeRect(std::move(header));
 }
 
@@ -70,7 +106,9 @@ header_rect TSWFParser::DecodeRect(std::vector<std::uint8_t> header_bytes) {
   return rect;
 }
 
-std::uint8_t TSWFParser::NextByte() { return position_ < source_.size() ? source_[position_++] : 0; }
+std::uint8_t TSWFParser::NextByte() {
+  return position_ < source_.size() ? source_[position_++] : 0;
+}
 
 std::uint32_t TSWFParser::ReadUB(int n) {
   std::uint64_t value = 0;

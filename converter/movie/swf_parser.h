@@ -7,7 +7,8 @@
 
 namespace gleam::movie {
 
-// Raised when the movie file cannot be read or its compressed header is corrupt.
+// Raised when the movie file cannot be read or its compressed header (zlib "CWS" or LZMA
+// "ZWS") is corrupt.
 class MovieError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -26,7 +27,9 @@ struct header_rect {
 // Reads the frame rectangle from the first bytes of an SWF file; create one per read.
 class TSWFParser {
  public:
-  // Throws MovieError when the file cannot be opened or its zlib data ("CWS") is corrupt.
+  // "CWS" movies are inflated, "ZWS" movies decoded with LZMA, anything else read as it
+  // stands. Throws MovieError when the file cannot be opened or its compressed start is
+  // corrupt.
   header_rect ReadFrameRect(const std::string& path);
 
   // Reads the rectangle from header bytes already in memory (`bytes` starts at file

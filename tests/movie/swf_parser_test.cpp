@@ -44,8 +44,8 @@ TEST(TSWFParser, SignatureDecidesCompressionAfterUpperCasing) {
   struct Case {
     const char* signature;
     Bytes body;
-  } cases[] = {{"CWS", packed}, {"cws", packed}, {"Cws", packed},
-               {"FWS", kExampleRect}, {"ZWS", kExampleRect}, {"ABC", kExampleRect}, {"fws", kExampleRect}};
+  } cases[] = {{"CWS", packed},       {"cws", packed},       {"Cws", packed},
+               {"FWS", kExampleRect}, {"ABC", kExampleRect}, {"fws", kExampleRect}};
   for (const Case& c : cases) {
     TSWFParser parser;
     EXPECT_EQ(parser.ReadFrameRectFromBytes(Header(c.signature, c.body)), (header_rect{0, 0, 11000, 8000}))
@@ -58,15 +58,15 @@ TEST(TSWFParser, RectangleEdgeCases) {
     std::int32_t xmin, xmax, ymin, ymax;
     int width_pixels;
   } cases[] = {
-      {200, 11200, 0, 8000, 550},                  // only the difference counts
-      {0, 11019, 0, 8000, 550},                    // truncation, not rounding
-      {-1073741824, 1073741823, -5, 5, 107374182}, // 31-bit fields, negative values
+      {200, 11200, 0, 8000, 550},                   // only the difference counts
+      {0, 11019, 0, 8000, 550},                     // truncation, not rounding
+      {-1073741824, 1073741823, -5, 5, 107374182},  // 31-bit fields, negative values
       {0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     TSWFParser parser;
-    const header_rect rect =
-        parser.ReadFrameRectFromBytes(Header("FWS", test_support::EncodeRect(c.xmin, c.xmax, c.ymin, c.ymax)));
+    const header_rect rect = parser.ReadFrameRectFromBytes(
+        Header("FWS", test_support::EncodeRect(c.xmin, c.xmax, c.ymin, c.ymax)));
     EXPECT_EQ(rect, (header_rect{c.xmin, c.ymin, c.xmax, c.ymax}));
     EXPECT_EQ((rect.right - rect.left) / 20, c.width_pixels);
   }
@@ -97,16 +97,28 @@ TEST(TSWFParser, FileEndingInsideTheRectangleDoesNotFail) {
 TEST(TSWFParser, UnreadableFileAndCorruptZlibRaise) {
   TSWFParser parser;
   EXPECT_THROW(parser.ReadFrameRect("/nonexistent/folder/movie.swf"), MovieError);
-  const std::string corrupt = WriteTemp("corrupt.swf", Header("CWS", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
+  const std::string corrupt =
+      WriteTemp("corrupt.swf", Header("CWS", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
   EXPECT_THROW(parser.ReadFrameRect(corrupt), MovieError);
 }
 
-TEST(TSWFParser, ReadsTheStartOfALargeCompressedMovie) {
-  test_support::SwfWriter writer(640, 480);
-  for (int i = 0; i < 2000; ++i) writer.ShowFrame();  // far more than 256 compressed bytes
-  const std::string path = WriteTemp("large.swf", writer.Build(test_support::SwfCompression::kZlib));
-  TSWFParser parser;
-  EXPECT_EQ(parser.ReadFrameRect(path), (header_rect{0, 0, 12800, 9600}));
+TEST(TSWFParser, ReadsTheStartOfLargeCompressedMovies) {
+  // Far more than 256 compressed bytes, so only the start of the stream is in the buffer.
+  test_support::SwfWriter writer(960, 700);
+  for (int i = 0; i < 2000; ++i) writer.ShowFrame();
+  for (const auto compression : {test_support::SwfCompression::kZlib, test_support::SwfCompression::kLzma}) {
+    const std::string path = WriteTemp("large.swf", writer.Build(compression));
+    TSWFParser parser;
+    EXPECT_EQ(parser.ReadFrameRect(path), (header_rect{0, 0, 19200, 14000})) << static_cast<int>(compression);
+  }
+}
+
+TEST(TSWFParser, CorruptOrShortLzmaHeaders) {
+  // Properties byte above the largest valid value (225).
+  EXPECT_THROW(TSWFParser().ReadFrameRectFromBytes(Header("ZWS", {9, 0, 0, 0, 0xFF, 0, 0, 1, 0, 0, 0})),
+               MovieError);
+  // A file ending inside the LZMA preamble reads as an empty rectangle, like a short FWS file.
+  EXPECT_EQ(TSWFParser().ReadFrameRectFromBytes(Header("ZWS", {9, 0, 0})), (header_rect{0, 0, 0, 0}));
 }
 
 }  // namespace
