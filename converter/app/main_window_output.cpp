@@ -141,16 +141,24 @@ void TForm1::CheckBox5Click() {
   }
 }
 
+// The partner's value is written with the coupling held off: the edits report every
+// keystroke, and a partner value fed back would rewrite the number being typed (275 typed
+// as a width would end as 165 after "2" became 1 and "1" became "17").
 void TForm1::pic_widthChange() {
-  if (!keep_ratio) return;
+  if (!keep_ratio || size_coupling_) return;
   const int w = pic_width->value();
-  if (size_ratio != 0) pic_height->setValue(convert::RoundHalfEven32(w / size_ratio));
+  if (size_ratio == 0) return;
+  size_coupling_ = true;
+  pic_height->setValue(convert::RoundHalfEven32(w / size_ratio));
+  size_coupling_ = false;
 }
 
 void TForm1::pic_heightChange() {
-  if (!keep_ratio) return;
+  if (!keep_ratio || size_coupling_) return;
   const int h = pic_height->value();
+  size_coupling_ = true;
   pic_width->setValue(convert::RoundHalfEven32(h * size_ratio));
+  size_coupling_ = false;
 }
 
 void TForm1::ComboBox1Change() {
