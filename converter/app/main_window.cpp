@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "converter/app/timeline_hook.h"
+#include "converter/app/widgets/standard_message.h"
 #include "converter/effects/random.h"
 #include "platform/shell_open.h"
 
@@ -38,20 +39,24 @@ QSpinBox, QComboBox {
   border: 1px solid #a9b3c1; border-radius: 3px; background: white; color: #252d3a;
   padding: 0px 2px; font-family: "Liberation Sans"; font-size: 12px;
 }
+QSpinBox { padding: 0px; font-size: 11px; }
 QSpinBox:focus, QComboBox:focus, QComboBox:on { border-color: #f2a21d; }
 QSpinBox:disabled, QComboBox:disabled { background: #eceef1; color: #9aa3af; border-color: #cfd4db; }
-QSpinBox::up-button, QSpinBox::down-button { width: 12px; border: none; background: #eef1f5; }
+QSpinBox::up-button, QSpinBox::down-button { width: 9px; border: none; background: #eef1f5; }
+QSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; }
+QSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; }
 QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: #fce6bd; }
-QSpinBox::up-arrow { image: none; width: 0; height: 0; border-left: 3px solid transparent;
-  border-right: 3px solid transparent; border-bottom: 4px solid #2d4773; }
-QSpinBox::down-arrow { image: none; width: 0; height: 0; border-left: 3px solid transparent;
-  border-right: 3px solid transparent; border-top: 4px solid #2d4773; }
+QSpinBox::up-arrow { image: url(:/art/arrow_up.png); width: 7px; height: 4px; }
+QSpinBox::down-arrow { image: url(:/art/arrow_down.png); width: 7px; height: 4px; }
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { image: url(:/art/arrow_up_disabled.png); }
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { image: url(:/art/arrow_down_disabled.png); }
 QComboBox::drop-down { width: 16px; border: none; border-left: 1px solid #dde2e8; }
-QComboBox::down-arrow { image: none; width: 0; height: 0; border-left: 4px solid transparent;
-  border-right: 4px solid transparent; border-top: 5px solid #2d4773; }
+QComboBox::down-arrow { image: url(:/art/arrow_down.png); width: 7px; height: 4px; }
+QComboBox::down-arrow:disabled { image: url(:/art/arrow_down_disabled.png); }
 QComboBox QAbstractItemView { border: 1px solid #a9b3c1; background: white;
   selection-background-color: #fce6bd; selection-color: #1b2a44; }
 QCheckBox, QRadioButton { color: #252d3a; spacing: 5px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #9aa3af; }
 QPushButton#SpeedButton1, QPushButton#SpeedButton2 {
   border: 1px solid #a9b3c1; border-radius: 3px; color: #1b2a44; font-size: 10px; font-weight: bold;
@@ -225,16 +230,26 @@ void TForm1::MIN_BUTTONClick() {
   showMinimized();
 }
 
+// A link that cannot be opened (no help file, no browser or mail program, no opener
+// installed) is reported: a button that silently does nothing looks broken.
+void TForm1::OpenOrReport(const QString& target, const QString& what) {
+  if (platform::ShellOpen(target)) return;
+  ShowStandardMessage(this, QMessageBox::Warning,
+                      QStringLiteral("Could not open %1:\n%2\n\nNo program on this computer opens it "
+                                     "(the desktop's opener is xdg-open, from the xdg-utils package).")
+                          .arg(what, target));
+}
+
 void TForm1::HELP_BUTTONClick() {
-  platform::ShellOpen(app_dir + QStringLiteral("Gleamcast HELP.html"));
+  OpenOrReport(app_dir + QStringLiteral("Gleamcast HELP.html"), QStringLiteral("the help"));
 }
 
 void TForm1::HOME_BUTTONClick() {
-  platform::ShellOpen(links.home_page);
+  OpenOrReport(links.home_page, QStringLiteral("the home page"));
 }
 
 void TForm1::EMAIL_BUTTONClick() {
-  platform::ShellOpen(QStringLiteral("MAILTO:") + links.support_mail);
+  OpenOrReport(QStringLiteral("MAILTO:") + links.support_mail, QStringLiteral("a new e-mail"));
 }
 
 void TForm1::ABOUT_BUTTONClick() {
@@ -245,7 +260,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (dock_follow && Form3 != nullptr) {
     dock_follow = false;
-    Form3->move(x() + width() - 2, y());
+    Form3->move(dock_on_left ? x() - Form3->width() + 2 : x() + width() - 2, y());
     dock_follow = true;
   }
 }
@@ -284,7 +299,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::RUN_BUTTONClick() {
   if (flash_preview == nullptr || flash_capture == nullptr) return;
   if (flash_preview->Movie().isEmpty()) {
-    QMessageBox::information(this, QApplication::applicationName(), QStringLiteral("Please input SWF file."));
+    ShowStandardMessage(this, QMessageBox::Information, QStringLiteral("Please input SWF file."));
     return;
   }
   if (path->text().isEmpty()) return;

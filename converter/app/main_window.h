@@ -63,6 +63,7 @@ class TForm1 : public QWidget {
   // the two windows follow each other's moves.
   QWidget* Form3 = nullptr;
   bool dock_follow = false;
+  bool dock_on_left = false;  // the docked window sits at the left-hand edge instead
   // Chooses the movie to open / the capture file; an empty name means cancelled.
   std::function<QString()> OpenDialog1;
   std::function<QString()> SaveDialog1;
@@ -221,12 +222,16 @@ class TForm1 : public QWidget {
   void BuildTimeline();
   void BuildOutputArea();
   void SetPlayButtonsEnabled(bool enabled);
+  // The state of a window without a movie, as after start-up.
+  void ShowNoMovie();
+  void OpenOrReport(const QString& target, const QString& what);
   void WriteGuarded(QLineEdit* edit, const QString& text);
   void CreatePlayers();
   void FreePlayers();
 
   TimelineMouseHook* mouse_hook_ = nullptr;
   bool random_seeded_ = false;
+  bool size_coupling_ = false;  // one size edit is being written from the other
 };
 
 }  // namespace gleam::app

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "converter/app/main_window.h"
+#include "converter/app/widgets/standard_message.h"
 #include "converter/convert/rounding.h"
 #include "converter/convert/ui/sure_form.h"
 #include "imaging/file_parameters.h"
@@ -101,7 +102,7 @@ void TForm1::CAP_BUTTONClick() {
   } catch (const std::exception& error) {
     flash_capture->hide();
     // What the window's standard error report would show: the failure, never a silent loss.
-    QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromStdString(error.what()));
+    ShowStandardMessage(this, QMessageBox::Critical, QString::fromStdString(error.what()));
   }
   QCoreApplication::processEvents();
 }

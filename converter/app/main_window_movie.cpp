@@ -6,6 +6,7 @@
 
 #include "converter/app/frame_geometry.h"
 #include "converter/app/main_window.h"
+#include "converter/app/widgets/standard_message.h"
 #include "converter/convert/ui/sure_form.h"
 #include "converter/movie/swf_parser.h"
 
@@ -71,12 +72,53 @@ void TForm1::BuildMovieArea() {
 }
 
 void TForm1::pathKeyPress() {
-  QMessageBox::information(this, QApplication::applicationName(), QString::fromLatin1(kPathHint));
+  ShowStandardMessage(this, QMessageBox::Information, QString::fromLatin1(kPathHint));
 }
 
 static void SetInfo(QLabel* label, const QString& text) {
   label->setText(text);
   label->adjustSize();
+}
+
+// A rejected file leaves no trace of itself or of the movie before it: both players are
+// emptied and the window returns to the state it starts in, so no label, button or size
+// describes a movie that is no longer loaded and Convert asks for a movie.
+void TForm1::ShowNoMovie() {
+  Timer1->stop();
+  path->clear();
+  for (movie::TShockwaveFlash* player : {flash_preview, flash_capture}) {
+    if (player != nullptr) player->SetMovie(QString());
+  }
+  if (flash_preview != nullptr) flash_preview->hide();
+  player_ready = false;
+  SetPlayButtonsEnabled(false);
+  for (QLabel* info : {frame_info, size_info, aspect_info, work_info, total_info})
+    SetInfo(info, QStringLiteral(" "));
+
+  movie_width = 0;
+  movie_height = 0;
+  last_frame = 0;
+  frame_limit = 0;
+  start_frame = 0;
+  end_frame = 0;
+  current_frame = 0;
+  picture_count = 0;
+  keep_ratio = false;
+  pic_width->setValue(0);
+  pic_height->setValue(0);
+  ComboBox2->setCurrentIndex(0);
+  size_ratio = 0;
+  keep_ratio = true;
+  CheckBox5->setText(QStringLiteral("  Constrain Proportion"));
+
+  edit_guard = true;
+  SS_EDIT->setText(QStringLiteral("0"));
+  ES_EDIT->setText(QStringLiteral("0"));
+  edit_guard = false;
+  work_image->hide();
+  Panel1->move(kTimelineLeft, Panel1->y());
+  Panel2->move(kTimelineRight, Panel2->y());
+  RepaintTimeline();
 }
 
 void TForm1::OPEN_BUTTONClick() {
@@ -130,10 +172,8 @@ void TForm1::OPEN_BUTTONClick() {
 
       if (flash_preview->ReadyState() != 4) {
         convert::ShowSureDialog(this, convert::kSureMessage, QString::fromLatin1(kSwfFormatError));
-        path->clear();
+        ShowNoMovie();
         unsetCursor();
-        flash_preview->hide();
-        player_ready = false;
         QCoreApplication::processEvents();
         OPEN_BUTTON->setEnabled(true);
         return;
@@ -177,11 +217,8 @@ void TForm1::OPEN_BUTTONClick() {
       player_ready = true;
     } catch (const std::exception&) {
       convert::ShowSureDialog(this, convert::kSureMessage, QString::fromLatin1(kVideoFormatError));
-      path->clear();
-      SetPlayButtonsEnabled(false);
-      for (QLabel* info : {frame_info, size_info, aspect_info, work_info}) SetInfo(info, QString());
+      ShowNoMovie();
     }
-    flash_preview->show();
     flash_capture->show();
   }
   QCoreApplication::processEvents();

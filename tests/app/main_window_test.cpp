@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,34 +211,58 @@ TEST_F(MainWindowTest, SecondLoadResetsRangeAndOutputSize) {
   EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion  2 : 1");
 }
 
-TEST_F(MainWindowTest, UnreadableFileIsReportedAndClearsTheLabels) {
-  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
-  Load(form_, dir_.filePath("missing.swf"));
-  EXPECT_EQ(answers_.last_message(), "       Can not be recognize the video format!");
-  EXPECT_EQ(convert::sure_mode, convert::kSureMessage);
-  EXPECT_TRUE(form_.path->text().isEmpty());
-  EXPECT_FALSE(form_.PLAY_BUTTON->isEnabled());
-  EXPECT_FALSE(form_.CAP_BUTTON->isEnabled());
-  EXPECT_TRUE(form_.size_info->text().isEmpty());
-  EXPECT_TRUE(form_.frame_info->text().isEmpty());
-  EXPECT_TRUE(form_.OPEN_BUTTON->isEnabled());
-}
-
-TEST_F(MainWindowTest, RejectedFileKeepsThePreviousLabels) {
-  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
+// Whatever the reason a file is refused, the window returns to its no-movie state: no
+// label, button or size of the earlier movie or of the refused file is left, and Convert
+// asks for a movie instead of doing nothing.
+TEST_F(MainWindowTest, RefusedFilesLeaveTheNoMovieState) {
   QFile junk(dir_.filePath("junk.swf"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-  junk.write(QByteArray(64, '\x11'));
+  junk.write(QByteArray(64, '\x11'));  // read as a header it gives a nonsense size
   junk.close();
-  Load(form_, junk.fileName());
-  EXPECT_EQ(answers_.last_message(), "       Can not be recognize the SWF format!");
-  EXPECT_TRUE(form_.path->text().isEmpty());
-  EXPECT_FALSE(form_.player_ready);
-  EXPECT_TRUE(form_.flash_preview->isHidden());
+  const struct {
+    QString file;
+    const char* message;
+  } cases[] = {
+      {dir_.filePath("missing.swf"), "       Can not be recognize the video format!"},
+      {junk.fileName(), "       Can not be recognize the SWF format!"},
+  };
+  for (const auto& c : cases) {
+    Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
+    form_.CheckBox5->setChecked(true);
+    Load(form_, c.file);
+    EXPECT_EQ(answers_.last_message(), c.message);
+    EXPECT_EQ(convert::sure_mode, convert::kSureMessage);
+    EXPECT_TRUE(form_.path->text().isEmpty());
+    EXPECT_TRUE(form_.flash_preview->Movie().isEmpty());
+    EXPECT_TRUE(form_.flash_preview->isHidden());
+    EXPECT_FALSE(form_.PLAY_BUTTON->isEnabled());
+    EXPECT_FALSE(form_.CAP_BUTTON->isEnabled());
+    EXPECT_TRUE(form_.OPEN_BUTTON->isEnabled());
+    for (QLabel* info :
+         {form_.size_info, form_.frame_info, form_.aspect_info, form_.work_info, form_.total_info})
+      EXPECT_EQ(info->text(), " ") << info->objectName().toStdString();
+    EXPECT_EQ(form_.pic_width->value(), 0);
+    EXPECT_EQ(form_.pic_height->value(), 0);
+    EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion");
+    EXPECT_EQ(form_.ES_EDIT->text(), "0");
+    EXPECT_EQ(form_.last_frame, 0);
+    EXPECT_FALSE(form_.work_image->isVisibleTo(&form_));
+  }
+
+  // Convert now asks for a movie (a standard box); the conversion dialog does not open.
+  bool dialog_opened = false;
+  form_.open_run_dialog = [&] { dialog_opened = true; };
+  QTimer::singleShot(50, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  form_.RUN_BUTTONClick();
+  EXPECT_FALSE(dialog_opened);
+
+  // A good movie after a refused one loads as usual.
+  Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
   EXPECT_EQ(form_.size_info->text(), "320 x 240");
-  EXPECT_EQ(form_.frame_info->text(), "19 Frames.");
   EXPECT_TRUE(form_.PLAY_BUTTON->isEnabled());
-  EXPECT_TRUE(form_.OPEN_BUTTON->isEnabled());
+  EXPECT_TRUE(form_.player_ready);
 }
 
 TEST_F(MainWindowTest, CancelledOpenChangesNothing) {
@@ -398,18 +424,32 @@ TEST_F(MainWindowTest, PictureCountRule) {
   EXPECT_FALSE(form_.IPS1->isEnabled());
 }
 
-TEST_F(MainWindowTest, ProportionsSettleInAnExchange) {
+TEST_F(MainWindowTest, TypingASizeGivesThatSizeAndItsProportionalPartner) {
   Load(form_, WriteMovie(dir_, "p.swf", 550, 400, 2));
   ASSERT_DOUBLE_EQ(form_.size_ratio, 1.375);
   EXPECT_EQ(form_.CheckBox5->text(), "  Constrain Proportion  1.38 : 1");
-  form_.pic_width->setValue(100);
-  EXPECT_EQ(form_.pic_height->value(), 73);
-  EXPECT_EQ(form_.pic_width->value(), 100);
+  const struct {
+    QSpinBox* typed_into;
+    const char* text;
+    int width, height;
+  } cases[] = {
+      {form_.pic_width, "275", 275, 200},  // each keystroke couples; "2" must not come back as 1
+      {form_.pic_width, "100", 100, 73},
+      {form_.pic_height, "120", 165, 120},
+      {form_.pic_height, "9999", 10000, 9999},  // the partner is limited to 10000
+  };
+  for (const auto& c : cases) {
+    QLineEdit* edit = c.typed_into->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.text);
+    EXPECT_EQ(form_.pic_width->value(), c.width) << c.text;
+    EXPECT_EQ(form_.pic_height->value(), c.height) << c.text;
+  }
 
   form_.size_ratio = 2.5;
   form_.pic_width->setValue(1);
   EXPECT_EQ(form_.pic_height->value(), 0);
-  EXPECT_EQ(form_.pic_width->value(), 0);
+  EXPECT_EQ(form_.pic_width->value(), 1);
 }
 
 TEST_F(MainWindowTest, ConstrainAndOriginalSize) {
@@ -440,9 +480,24 @@ TEST_F(MainWindowTest, ShownCentredAndDraggedByAnyButtonOnTheBackground) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(form_.pos(), QPoint(screen.width() / 2 - 805 / 2, screen.height() / 2 - 546 / 2));
   int drags = 0;
-  QObject::connect(form_.MAIN_IMAGE, &TBackgroundImage::pressed, [&] { ++drags; });
-  QTest::mousePress(form_.MAIN_IMAGE, Qt::RightButton, {}, QPoint(600, 30));
-  QTest::mousePress(form_.MAIN_IMAGE, Qt::LeftButton, {}, QPoint(600, 30));
+  QObject::connect(form_.MAIN_IMAGE, &TBackgroundImage::dragStarted, [&] { ++drags; });
+  auto move_held = [&](Qt::MouseButtons held, QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, to, form_.MAIN_IMAGE->mapToGlobal(to), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.MAIN_IMAGE, &move);
+  };
+  // A tap (press and release without travel) starts no move.
+  QTest::mouseClick(form_.MAIN_IMAGE, Qt::LeftButton, {}, QPoint(600, 30));
+  move_held(Qt::NoButton, QPoint(620, 30));
+  EXPECT_EQ(drags, 0);
+  // Either button held while the pointer travels does; a one-pixel tremor does not.
+  for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+    QTest::mousePress(form_.MAIN_IMAGE, button, {}, QPoint(600, 30));
+    move_held(button, QPoint(601, 30));
+    EXPECT_EQ(drags, button == Qt::RightButton ? 0 : 1);
+    move_held(button, QPoint(590, 34));
+    QTest::mouseRelease(form_.MAIN_IMAGE, button, {}, QPoint(590, 34));
+  }
   EXPECT_EQ(drags, 2);
 }
 
@@ -457,20 +512,36 @@ TEST_F(MainWindowTest, InterpolationChoiceSetsTheViewFilter) {
   }
 }
 
-TEST_F(MainWindowTest, HelpHomeAndMailGoThroughTheShell) {
+TEST_F(MainWindowTest, HelpHomeAndMailGoThroughTheShellAndReportFailures) {
   QStringList opened;
+  bool opens = true;
   platform::SetShellOpenHandler([&](const QString& target) {
     opened << target;
-    return false;  // failures are ignored
+    return opens;
   });
-  form_.HELP_BUTTONClick();
-  form_.HOME_BUTTONClick();
-  form_.EMAIL_BUTTONClick();
+  QStringList reports;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      reports << box->text();
+      box->close();
+    }
+  });
+  closer.start(5);
+  for (const bool works : {true, false}) {
+    opens = works;
+    form_.HELP_BUTTONClick();
+    form_.HOME_BUTTONClick();
+    form_.EMAIL_BUTTONClick();
+  }
   platform::SetShellOpenHandler({});
-  ASSERT_EQ(opened.size(), 3);
+  ASSERT_EQ(opened.size(), 6);
   EXPECT_EQ(opened[0], form_.app_dir + "Gleamcast HELP.html");
   EXPECT_EQ(opened[1], form_.links.home_page);
   EXPECT_EQ(opened[2], "MAILTO:" + form_.links.support_mail);
+  // One report for each failed open, naming what could not be opened.
+  ASSERT_EQ(reports.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(reports[i].contains(opened[i])) << reports[i].toStdString();
 }
 
 TEST_F(MainWindowTest, DockedWindowFollowsTheMainWindow) {
