@@ -109,5 +109,42 @@ TEST(SureForm, CentredOverTheOwnerAndShowsTheMessageLines) {
   EXPECT_EQ(sure_mode, kSureMessage);
 }
 
+// A long message is shown whole: it wraps within the text area (a long path breaks inside
+// itself), the dialog grows to its lines with the buttons below them, and it is centred
+// at its grown size. A short message keeps the dialog's size.
+TEST(SureForm, LongMessagesWrapAndGrowTheDialog) {
+  QWidget owner;
+  owner.setGeometry(100, 50, 805, 546);
+  const QString path = "/proc/sys/" + QString(120, QChar('d')) + "/goto_frame2.gif";
+  const QString message =
+      "The animated GIF \"" + path + "\" could not be written: Permission denied\rsecond line";
+  ShowAndDo(&owner, kSureQuestion, message, [&] {
+    auto* label = sure_Form->Label1;
+    EXPECT_GT(sure_Form->height(), Tsure_Form::kHeight);
+    EXPECT_EQ(sure_Form->width(), Tsure_Form::kWidth);
+    EXPECT_EQ(sure_Form->y(), 546 / 2 + owner.frameGeometry().top() - sure_Form->height() / 2);
+    EXPECT_LE(label->geometry().right(), Tsure_Form::kWidth - 20);
+    // Every character is on some line, in order, and no line is wider than the area.
+    const QStringList lines = label->Lines();
+    EXPECT_GE(lines.size(), 4);
+    QString joined = lines.join(QString());
+    EXPECT_EQ(joined, QString(message).remove('\r'));
+    for (const QString& line : lines)
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(line.trimmed()), label->width()) << line.toStdString();
+    // The buttons sit below the text, inside the grown dialog.
+    EXPECT_GT(sure_Form->OK_button->y(), label->geometry().bottom());
+    EXPECT_EQ(sure_Form->OK_button->y(), Tsure_Form::kButtonTop + sure_Form->height() - Tsure_Form::kHeight);
+    EXPECT_LE(sure_Form->OK_button->geometry().bottom(), sure_Form->height());
+    EXPECT_EQ(sure_Form->Image1->size(), sure_Form->size());
+    QTest::mouseClick(sure_Form->OK_button, Qt::LeftButton, {}, QPoint(5, 5));
+  });
+  EXPECT_TRUE(sure_accepted);
+  ShowAndDo(&owner, kSureMessage, "       Can not be recognize the SWF format!", [&] {
+    EXPECT_EQ(sure_Form->size(), QSize(Tsure_Form::kWidth, Tsure_Form::kHeight));
+    EXPECT_EQ(sure_Form->OK_button->pos(), QPoint(142, Tsure_Form::kButtonTop));
+    QTest::mouseClick(sure_Form->OK_button, Qt::LeftButton, {}, QPoint(5, 5));
+  });
+}
+
 }  // namespace
 }  // namespace gleam::convert

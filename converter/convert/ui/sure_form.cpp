@@ -1,8 +1,10 @@
 #include "converter/convert/ui/sure_form.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace gleam::convert {
 
@@ -34,11 +36,12 @@ Tsure_Form::Tsure_Form(QWidget* parent)
 
   Image1 = new app::TBackgroundImage(this);
   Image1->setGeometry(0, 0, kWidth, kHeight);
-  Image1->setPicture(app::ArtPixmap("sure_background.png"));
+  background_ = app::ArtPixmap("sure_background.png");
+  Image1->setPicture(background_);
 
-  Label1 = new QLabel(this);
+  Label1 = new app::TMessageLabel(this);
   Label1->setObjectName("Label1");
-  Label1->move(64, 78);
+  Label1->move(kTextLeft, kTextTop);
   Label1->setFont(app::InterfaceFont(12));
   Label1->setStyleSheet("color: #252d3a; background: transparent;");
   Label1->setAttribute(Qt::WA_TranslucentBackground);
@@ -104,10 +107,29 @@ void Tsure_Form::GiveAnswer(Answer answer) {
   done(sure_accepted ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void Tsure_Form::showEvent(QShowEvent* event) {
-  sure_accepted = false;
-  sure_yes_to_all = false;
-  sure_cancelled = false;
+void Tsure_Form::ApplyMessage() {
+  // Lines of the message are separated by carriage returns.
+  QString shown = sure_message;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  const int extra = std::max(0, Label1->HeightFor(shown, kTextWidth) - kTextHeight);
+  Label1->SetWrappedText(shown, kTextWidth);
+  setFixedSize(kWidth, kHeight + extra);
+  Image1->setGeometry(0, 0, kWidth, kHeight + extra);
+  if (extra == 0 || background_.isNull()) {
+    Image1->setPicture(background_);
+  } else {
+    // The panel the message lies on grows: the top stays, the bottom moves down, and one
+    // row of the panel fills the gap.
+    QPixmap grown(kWidth, kHeight + extra);
+    QPainter painter(&grown);
+    painter.drawPixmap(0, 0, background_, 0, 0, kWidth, kStretchRow);
+    painter.drawPixmap(QRect(0, kStretchRow, kWidth, extra), background_, QRect(0, kStretchRow, kWidth, 1));
+    painter.drawPixmap(0, kStretchRow + extra, background_, 0, kStretchRow, kWidth, kHeight - kStretchRow);
+    painter.end();
+    Image1->setPicture(grown);
+  }
+  app::ApplyRoundedOutline(this);
+
   const struct {
     app::TVellImage* button;
     int row;
@@ -117,8 +139,9 @@ void Tsure_Form::showEvent(QShowEvent* event) {
     b.button->setPicture(Cell(b.row, kNormalColumn));
     b.button->hide();
   }
-  auto place = [](app::TVellImage* button, int left) {
-    button->move(left, kButtonTop);
+  const int top = kButtonTop + extra;
+  auto place = [top](app::TVellImage* button, int left) {
+    button->move(left, top);
     button->show();
   };
   switch (sure_mode) {
@@ -135,17 +158,23 @@ void Tsure_Form::showEvent(QShowEvent* event) {
       break;
     default: break;
   }
-  // Lines of the message are separated by carriage returns.
-  QString shown = sure_message;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  Label1->setText(shown);
-  Label1->adjustSize();
+}
+
+void Tsure_Form::showEvent(QShowEvent* event) {
+  sure_accepted = false;
+  sure_yes_to_all = false;
+  sure_cancelled = false;
+  ApplyMessage();
   QDialog::showEvent(event);
 }
 
 void ShowSureDialog(QWidget* owner, int mode, const QString& message) {
   if (sure_Form == nullptr) sure_Form = new Tsure_Form();
   Tsure_Form* dialog = sure_Form;
+  sure_mode = mode;
+  sure_message = message;
+  // Sized to the message first, so that the dialog is centred at its shown size.
+  dialog->ApplyMessage();
   QRect over;
   if (owner != nullptr) {
     over = owner->window()->frameGeometry();
@@ -155,8 +184,6 @@ void ShowSureDialog(QWidget* owner, int mode, const QString& message) {
   // Centred with integer division truncating toward zero, as the positions are whole pixels.
   dialog->move(over.width() / 2 + over.left() - dialog->width() / 2,
                over.height() / 2 + over.top() - dialog->height() / 2);
-  sure_mode = mode;
-  sure_message = message;
   dialog->exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include "converter/app/widgets/message_label.h"
 #include "converter/app/widgets/vell_button.h"
 #include "converter/app/widgets/vell_image.h"
 #include "converter/app/widgets/window_chrome.h"
@@ -40,16 +41,27 @@ class Tsure_Form : public QDialog {
   static constexpr int kCancelRow = 87;
   static constexpr int kYesAllRow = 174;
   static constexpr int kNoRow = 203;
+  // The message's text area: from Label1's place to the right margin, and down to the
+  // edge of the white panel. A longer message grows the dialog by the lines it needs.
+  static constexpr int kTextLeft = 64;
+  static constexpr int kTextTop = 78;
+  static constexpr int kTextWidth = kWidth - kTextLeft - 20;
+  static constexpr int kTextHeight = 50;
+  // Rows of the background above this line stay; the row at it is stretched to grow.
+  static constexpr int kStretchRow = 122;
 
   explicit Tsure_Form(QWidget* parent = nullptr);
 
   app::TBackgroundImage* Image1;
-  QLabel* Label1;
+  app::TMessageLabel* Label1;
   app::TVellImage* OK_button;
   app::TVellImage* YESALL_button;
   app::TVellImage* NO_button;
   app::TVellImage* cancel_button;
   app::TVellButton* VellButton2;
+
+  // Shows sure_message in the layout of sure_mode, with the dialog grown to the message.
+  void ApplyMessage();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -61,6 +73,7 @@ class Tsure_Form : public QDialog {
   void GiveAnswer(Answer answer);
 
   QPixmap sheet_;
+  QPixmap background_;
 };
 
 // The dialog created at start-up (created on first use when nothing made it earlier).
