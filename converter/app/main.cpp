@@ -1,6 +1,7 @@
 // Gleamcast: start-up. Creates the windows in their fixed order, shows the splash until it
 // has faded out, then runs the event loop with the main window.
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -8,6 +9,7 @@
 #include "converter/app/dialog_links.h"
 #include "converter/app/logo_flash.h"
 #include "converter/app/main_window.h"
+#include "converter/app/widgets/window_position_sync.h"
 #include "converter/convert/ui/run_form.h"
 #include "converter/convert/ui/sure_form.h"
 #include "converter/effects/ui/effect_picker.h"
@@ -18,6 +20,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Gleamcast"));
   QApplication::setApplicationDisplayName(QStringLiteral("Gleamcast"));
+  // One type family in every window and dialog, whatever the desktop's default font is.
+  QFont font = QApplication::font();
+  font.setFamily(QStringLiteral("Liberation Sans"));
+  QApplication::setFont(font);
+  gleam::app::WindowPositionSync position_sync;
+  app.installEventFilter(&position_sync);
 
   // 1 main window, 2 conversion dialog, 3 about, 4 splash, 5 message dialog, 6 effect picker.
   auto* Form1 = new gleam::app::TForm1();

@@ -43,8 +43,27 @@ void TBackgroundImage::paintEvent(QPaintEvent*) {
 
 void TBackgroundImage::mousePressEvent(QMouseEvent* event) {
   event->accept();
+  drag_armed_ = true;
+  press_position_ = event->globalPosition();
   emit pressed();
+}
+
+void TBackgroundImage::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!drag_armed_ || event->buttons() == Qt::NoButton) return;
+  if ((event->globalPosition() - press_position_).manhattanLength() < kDragStartDistance) return;
+  drag_armed_ = false;
+  emit dragStarted();
+  // The window manager moves the window from the pointer's place when the move starts;
+  // the few pixels travelled before are made up here, so the window follows the whole drag.
+  QWidget* top = window();
+  top->move(top->pos() + (event->globalPosition() - press_position_).toPoint());
   StartWindowDrag(this);
+}
+
+void TBackgroundImage::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  drag_armed_ = false;
 }
 
 QPixmap ArtPixmap(const QString& name) {

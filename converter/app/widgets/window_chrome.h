@@ -15,7 +15,9 @@ void ApplyRoundedOutline(QWidget* window);
 void StartWindowDrag(QWidget* window);
 
 // The background picture of a frameless window: any mouse button pressed on it drags
-// the window.
+// the window. The window manager's move starts only once the pointer has moved with the
+// button held: a move started by a tap that is already over (a touchpad tap lasts a few
+// milliseconds) would leave the window manager moving the window until the next click.
 class TBackgroundImage : public QWidget {
   Q_OBJECT
 
@@ -26,13 +28,22 @@ class TBackgroundImage : public QWidget {
 
  signals:
   void pressed();
+  // The window manager has been asked to move the window.
+  void dragStarted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Pointer travel, in pixels, that turns a press into a window drag.
+  static constexpr int kDragStartDistance = 3;
+
   QPixmap picture_;
+  bool drag_armed_ = false;
+  QPointF press_position_;
 };
 
 // A picture of the program's artwork by its file name ("main_background.png"); a null
