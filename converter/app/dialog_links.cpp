@@ -20,6 +20,7 @@ DialogLinks::DialogLinks(TForm1& form, convert::TRUN_FORM& run_form, effects::TF
   main.ImageList1 = &form.ImageList1;
   main.VellButton1 = form.VellButton1;
   main.dock_follow = &form.dock_follow;
+  main.dock_on_left = &form.dock_on_left;
   picker.SetMainWindow(main);
   form.Form3 = &picker;
   form.open_effect_picker = [&picker] { picker.Open(); };

@@ -120,6 +120,25 @@ TEST_F(EffectPickerTest, OpenPickerAndMainWindowDragEachOther) {
   EXPECT_TRUE(form_.dock_follow);
 }
 
+TEST(EffectPickerSide, RightUnlessTheScreenHasRoomOnlyOnTheLeft) {
+  const QRect screen(0, 0, 1920, 1080);
+  const struct {
+    int main_left;
+    bool left;
+  } cases[] = {
+      {100, false},               // room on both sides
+      {1920 - 805 - 212, false},  // exactly room on the right (the picker overlaps by 2)
+      {1920 - 805 - 211, true},   // one pixel short on the right
+      {1920 - 805, true},         // the main window at the right edge
+      {0 - 1, false},             // no room on either side: the right has more
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TForm3::ChooseLeftSide(QRect(c.main_left, 50, 805, 546), 214, screen), c.left) << c.main_left;
+  // A narrow screen: neither side has room; the side with more room wins.
+  EXPECT_TRUE(TForm3::ChooseLeftSide(QRect(150, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
+  EXPECT_FALSE(TForm3::ChooseLeftSide(QRect(40, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
+}
+
 TEST(EffectPickerRegion, RoundedRegionCoversTheUnhiddenStrip) {
   EXPECT_EQ(TForm3::RoundedRegion(0, 214, 544).boundingRect(), QRect(0, 0, 214, 544));
   EXPECT_EQ(TForm3::RoundedRegion(194, 214, 544).boundingRect(), QRect(194, 0, 20, 544));

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMoveEvent>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <algorithm>
@@ -105,22 +106,55 @@ void TForm3::SetDockFollow(bool on) {
   }
 }
 
+bool TForm3::DocksOnLeft() const {
+  return main_.dock_on_left != nullptr ? *main_.dock_on_left : own_dock_on_left_;
+}
+
+void TForm3::SetDocksOnLeft(bool on) {
+  if (main_.dock_on_left != nullptr) {
+    *main_.dock_on_left = on;
+  } else {
+    own_dock_on_left_ = on;
+  }
+}
+
+bool TForm3::ChooseLeftSide(const QRect& main_window, int picker_width, const QRect& screen) {
+  const int room_right = screen.right() + 1 - (main_window.right() + 1 - 2);
+  const int room_left = main_window.left() + 2 - screen.left();
+  if (room_right >= picker_width) return false;
+  return room_left > room_right;
+}
+
+int TForm3::SlideLeft(int hidden, int overlap) const {
+  const int main_left = main_.window != nullptr ? main_.window->x() : 0;
+  const int main_width = main_.window != nullptr ? main_.window->width() : 0;
+  if (DocksOnLeft()) return main_left - width() + hidden + overlap;
+  return main_left + main_width - hidden - overlap;
+}
+
 void TForm3::Step(int hidden, int left) {
-  setMask(RoundedRegion(hidden, width(), height()));
+  if (DocksOnLeft()) {
+    setMask(RoundedRegion(0, width() - hidden, height()));
+  } else {
+    setMask(RoundedRegion(hidden, width(), height()));
+  }
   move(left, y());
   emit SlideStep(hidden, left);
 }
 
 void TForm3::SlideOut() {
   SetDockFollow(false);
-  const int main_left = main_.window != nullptr ? main_.window->x() : 0;
-  const int main_right = main_.window != nullptr ? main_left + main_.window->width() : 0;
+  if (main_.window != nullptr) {
+    const QScreen* screen = main_.window->screen();
+    if (screen != nullptr)
+      SetDocksOnLeft(ChooseLeftSide(main_.window->frameGeometry(), width(), screen->availableGeometry()));
+  }
   move(x(), main_.window != nullptr ? main_.window->y() : y());
   int c = width();
   while (c > 0) {
     Pause();
     c = std::max(c - kSlideStep, 0);
-    Step(c, main_right - c - 1);
+    Step(c, SlideLeft(c, 1));
     LetEventsRun();
   }
   SetDockFollow(true);
@@ -128,12 +162,10 @@ void TForm3::SlideOut() {
 
 void TForm3::SlideIn() {
   SetDockFollow(false);
-  const int main_left = main_.window != nullptr ? main_.window->x() : 0;
-  const int main_right = main_.window != nullptr ? main_left + main_.window->width() : 0;
   move(x(), main_.window != nullptr ? main_.window->y() : y());
   int c = 0;
   while (c < width()) {
-    Step(c, main_right - c);
+    Step(c, SlideLeft(c, 0));
     LetEventsRun();
     Pause();
     c = std::min(c + kSlideStep, width());
@@ -173,7 +205,7 @@ void TForm3::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (!DockFollow() || main_.window == nullptr) return;
   SetDockFollow(false);
-  main_.window->move(x() - main_.window->width() + 2, y());
+  main_.window->move(DocksOnLeft() ? x() + width() - 2 : x() - main_.window->width() + 2, y());
   SetDockFollow(true);
 }
 

@@ -21,12 +21,14 @@ struct PickerMainWindow {
   const QList<QPixmap>* ImageList1 = nullptr;  // the twelve effect pictures, in tag order
   QWidget* VellButton1 = nullptr;              // the effect button that opens the picker
   bool* dock_follow = nullptr;                 // the windows follow each other's moves while set
+  bool* dock_on_left = nullptr;                // the picker docks at the main window's left edge
 };
 
 // The effect picker: a narrow frameless 214 x 544 window that slides out from behind the
 // main window's right edge, offers the twelve effects as a column of picture buttons and,
-// while open, stays docked to the main window. Controls and handlers carry the product's
-// names.
+// while open, stays docked to the main window. When the screen has no room for it right of
+// the main window, it docks the same way at the main window's left edge instead. Controls and handlers carry
+// the product's names.
 class TForm3 : public QWidget {
   Q_OBJECT
 
@@ -57,9 +59,14 @@ class TForm3 : public QWidget {
   // The rounded visible area from (left, 0) to (width, height), 9 x 9 corner ellipses.
   static QRegion RoundedRegion(int left, int width, int height);
 
+  // The side of the main window the picker docks at, chosen when it slides out: the right
+  // unless the screen has no room there for the picker and has it on the left.
+  bool DocksOnLeft() const;
+  static bool ChooseLeftSide(const QRect& main_window, int picker_width, const QRect& screen);
+
  signals:
-  // One step of an animation: `hidden` pixels of the picker's width are cut off at its
-  // left; `left` is its window position.
+  // One step of an animation: `hidden` pixels of the picker's width are cut off at the
+  // side that faces the main window; `left` is its window position.
   void SlideStep(int hidden, int left);
 
  protected:
@@ -73,10 +80,14 @@ class TForm3 : public QWidget {
   void FormClose();
   void SetDockFollow(bool on);
   bool DockFollow() const;
+  void SetDocksOnLeft(bool on);
   void Step(int hidden, int left);
+  // The picker's left edge when `hidden` pixels of it are still behind the main window.
+  int SlideLeft(int hidden, int overlap) const;
 
   PickerMainWindow main_;
   bool own_dock_follow_ = false;  // used until a main window is set
+  bool own_dock_on_left_ = false;
 };
 
 }  // namespace gleam::effects
