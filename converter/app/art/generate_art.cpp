@@ -72,10 +72,22 @@ void ButtonFace(QPainter& p, QRectF r, State s, bool accent = false) {
     border = s == kDisabled ? QColor(0xb5, 0xbb, 0xc4) : QColor(0xa8, 0x63, 0x00);
   } else {
     switch (s) {
-      case kNormal: g.setColorAt(0, Qt::white), g.setColorAt(1, QColor(0xe3, 0xe7, 0xed)); border = QColor(0xa9, 0xb3, 0xc1); break;
-      case kHover: g.setColorAt(0, QColor(0xff, 0xfa, 0xef)), g.setColorAt(1, QColor(0xfc, 0xe6, 0xbd)); border = kAccent; break;
-      case kPressed: g.setColorAt(0, QColor(0xf7, 0xd9, 0xa0)), g.setColorAt(1, QColor(0xfd, 0xf0, 0xd6)); border = kAccentDark; break;
-      case kDisabled: g.setColorAt(0, QColor(0xf2, 0xf3, 0xf5)), g.setColorAt(1, QColor(0xf2, 0xf3, 0xf5)); border = QColor(0xcf, 0xd4, 0xdb); break;
+      case kNormal:
+        g.setColorAt(0, Qt::white), g.setColorAt(1, QColor(0xe3, 0xe7, 0xed));
+        border = QColor(0xa9, 0xb3, 0xc1);
+        break;
+      case kHover:
+        g.setColorAt(0, QColor(0xff, 0xfa, 0xef)), g.setColorAt(1, QColor(0xfc, 0xe6, 0xbd));
+        border = kAccent;
+        break;
+      case kPressed:
+        g.setColorAt(0, QColor(0xf7, 0xd9, 0xa0)), g.setColorAt(1, QColor(0xfd, 0xf0, 0xd6));
+        border = kAccentDark;
+        break;
+      case kDisabled:
+        g.setColorAt(0, QColor(0xf2, 0xf3, 0xf5)), g.setColorAt(1, QColor(0xf2, 0xf3, 0xf5));
+        border = QColor(0xcf, 0xd4, 0xdb);
+        break;
     }
   }
   p.setRenderHint(QPainter::Antialiasing);
@@ -337,8 +349,12 @@ void DrawMainButtons() {
   Save(IconButton(34, 31, PlayGlyph, panel), "button_play.png");
   Save(IconButton(34, 31, PauseGlyph, panel), "button_pause.png");
   Save(IconButton(34, 31, StopGlyph, panel), "button_stop.png");
-  Save(IconButton(34, 31, [](QPainter& p, QRectF r, QColor c) { StepGlyph(p, r, c, false); }, panel), "button_prev.png");
-  Save(IconButton(34, 31, [](QPainter& p, QRectF r, QColor c) { StepGlyph(p, r, c, true); }, panel), "button_next.png");
+  Save(IconButton(
+           34, 31, [](QPainter& p, QRectF r, QColor c) { StepGlyph(p, r, c, false); }, panel),
+       "button_prev.png");
+  Save(IconButton(
+           34, 31, [](QPainter& p, QRectF r, QColor c) { StepGlyph(p, r, c, true); }, panel),
+       "button_next.png");
   Save(IconButton(34, 31, CameraGlyph, panel), "button_capture.png");
   Save(HeaderButton(39, 27, false), "button_minimise.png");
   Save(HeaderButton(49, 27, true), "button_exit.png");
@@ -348,30 +364,33 @@ void DrawMainButtons() {
   Save(TextButton(67, 21, "E-mail", kBody, false, 11), "button_email.png");
   Save(TextButton(67, 31, "Open...", kCard, true, 12), "button_open.png");
   Save(TextButton(66, 25, "Effects...", kCard, false, 11), "button_effects.png");
-  Save(Strip(93, 44, [](QPainter& p, QRectF r, State s) {
-         p.fillRect(r, kCard);
-         ButtonFace(p, r, s, true);
-         QRectF inner = r;
-         if (s == kPressed) inner.translate(0, 1);
-         Spark(p, inner.topLeft() + QPointF(19, 22), 7, GlyphColour(s, true));
-         p.setFont(Font(14, true));
-         p.setPen(GlyphColour(s, true));
-         p.drawText(inner.adjusted(28, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, "Convert");
-       }),
+  Save(Strip(93, 44,
+             [](QPainter& p, QRectF r, State s) {
+               p.fillRect(r, kCard);
+               ButtonFace(p, r, s, true);
+               QRectF inner = r;
+               if (s == kPressed) inner.translate(0, 1);
+               Spark(p, inner.topLeft() + QPointF(19, 22), 7, GlyphColour(s, true));
+               p.setFont(Font(14, true));
+               p.setPen(GlyphColour(s, true));
+               p.drawText(inner.adjusted(28, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, "Convert");
+             }),
        "button_run.png");
   // The close button of the dialogs, drawn on their header band.
-  Save(Strip(56, 22, [](QPainter& p, QRectF r, State s) {
-         HeaderBand(p, QRectF(r.left(), -1, r.width(), 34));  // the dialog's band, seen from top 1
-         if (s == kHover || s == kPressed) {
-           p.setPen(Qt::NoPen);
-           p.setBrush(s == kHover ? QColor(0xd6, 0x3f, 0x35) : QColor(0xa8, 0x2c, 0x24));
-           p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
-         }
-         p.setPen(QPen(s == kDisabled ? QColor(255, 255, 255, 90) : Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
-         const QPointF m = r.center();
-         p.drawLine(m + QPointF(-4, -4), m + QPointF(4, 4));
-         p.drawLine(m + QPointF(-4, 4), m + QPointF(4, -4));
-       }),
+  Save(Strip(56, 22,
+             [](QPainter& p, QRectF r, State s) {
+               HeaderBand(p, QRectF(r.left(), -1, r.width(), 34));  // the dialog's band, seen from top 1
+               if (s == kHover || s == kPressed) {
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(s == kHover ? QColor(0xd6, 0x3f, 0x35) : QColor(0xa8, 0x2c, 0x24));
+                 p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
+               }
+               p.setPen(QPen(s == kDisabled ? QColor(255, 255, 255, 90) : Qt::white, 1.5, Qt::SolidLine,
+                             Qt::RoundCap));
+               const QPointF m = r.center();
+               p.drawLine(m + QPointF(-4, -4), m + QPointF(4, 4));
+               p.drawLine(m + QPointF(-4, 4), m + QPointF(4, -4));
+             }),
        "button_close.png");
 }
 
@@ -457,7 +476,8 @@ void DrawSplash() {
     p.setBrush(QColor(255, 255, 255, 18 + i * 6));
     p.drawRoundedRect(QRectF(x, 150, 24, 18), 3, 3);
   }
-  for (int i = 0; i < 3; ++i) Spark(p, QPointF(330 + i * 22, 56 + (i % 2) * 16), 6 - i, QColor(255, 210, 120, 200 - 50 * i));
+  for (int i = 0; i < 3; ++i)
+    Spark(p, QPointF(330 + i * 22, 56 + (i % 2) * 16), 6 - i, QColor(255, 210, 120, 200 - 50 * i));
   Mark(p, QRectF(32, 46, 64, 64));
   Text(p, QPointF(112, 88), "Gleamcast", 40, Qt::white, true);
   Text(p, QPointF(114, 112), "SWF to animated GIF converter", 15, QColor(0xc9, 0xd4, 0xe6));
@@ -496,7 +516,8 @@ QImage Filtered(const QString& effect) {
       if (effect == "Invert") c = QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
       if (effect == "Noise") {
         const int n = ((x * 7919 + y * 104729) % 61) - 30;
-        c = QColor(std::clamp(c.red() + n, 0, 255), std::clamp(c.green() + n, 0, 255), std::clamp(c.blue() + n, 0, 255));
+        c = QColor(std::clamp(c.red() + n, 0, 255), std::clamp(c.green() + n, 0, 255),
+                   std::clamp(c.blue() + n, 0, 255));
       }
       if (effect == "Brighten") {
         auto screen = [](int v) { return 255 - (255 - v) * (255 - v) / 255; };
@@ -537,8 +558,8 @@ QImage Filtered(const QString& effect) {
   return image;
 }
 
-const QStringList kEffects{"None", "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
-                           "Sharpen", "Noise", "Brighten", "Red", "Green", "Blue"};
+const QStringList kEffects{"None",    "Black/White", "GrayScale", "Emboss", "Invert", "Blur",
+                           "Sharpen", "Noise",       "Brighten",  "Red",    "Green",  "Blue"};
 
 void DrawEffectIcons() {
   for (int tag = 0; tag < kEffects.size(); ++tag) {
@@ -557,18 +578,19 @@ void DrawPicker() {
   Save(image.convertToFormat(QImage::Format_RGB32), "picker_background.png");
   for (int tag = 0; tag < kEffects.size(); ++tag) {
     const QImage icon = Filtered(kEffects[tag]);
-    Save(Strip(192, 40, [&](QPainter& p, QRectF r, State s) {
-           p.fillRect(r, kGround243);
-           ButtonFace(p, r.adjusted(1, 2, -1, -2), s);
-           QRectF inner = r;
-           if (s == kPressed) inner.translate(0, 1);
-           p.setOpacity(s == kDisabled ? 0.4 : 1.0);
-           p.drawImage(QPointF(inner.left() + 8, inner.top() + 4), icon);
-           p.setOpacity(1);
-           p.setFont(Font(13, true));
-           p.setPen(GlyphColour(s));
-           p.drawText(inner.adjusted(50, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, kEffects[tag]);
-         }),
+    Save(Strip(192, 40,
+               [&](QPainter& p, QRectF r, State s) {
+                 p.fillRect(r, kGround243);
+                 ButtonFace(p, r.adjusted(1, 2, -1, -2), s);
+                 QRectF inner = r;
+                 if (s == kPressed) inner.translate(0, 1);
+                 p.setOpacity(s == kDisabled ? 0.4 : 1.0);
+                 p.drawImage(QPointF(inner.left() + 8, inner.top() + 4), icon);
+                 p.setOpacity(1);
+                 p.setFont(Font(13, true));
+                 p.setPen(GlyphColour(s));
+                 p.drawText(inner.adjusted(50, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, kEffects[tag]);
+               }),
          QString("picker_effect_%1.png").arg(tag, 2, 10, QChar('0')));
   }
 }
@@ -591,35 +613,63 @@ void DrawRunDialog() {
   }
   Save(image.convertToFormat(QImage::Format_RGB32), "run_background.png");
   const QColor ground(0xe6, 0xe9, 0xee);
-  Save(Strip(84, 84, [&](QPainter& p, QRectF r, State s) {
-         p.fillRect(r, ground);
-         QRectF disc = r.adjusted(4, 4, -4, -4);
-         if (s == kPressed) disc.translate(0, 1);
-         QRadialGradient g(disc.center() - QPointF(8, 10), disc.width() * 0.7);
-         const bool off = s == kDisabled;
-         g.setColorAt(0, off ? QColor(0xe2, 0xe5, 0xea) : s == kHover ? QColor(0xff, 0xd2, 0x7a) : QColor(0xff, 0xc2, 0x4a));
-         g.setColorAt(1, off ? QColor(0xc3, 0xc8, 0xd0) : s == kPressed ? QColor(0xa8, 0x63, 0x00) : kAccentDark);
-         p.setPen(QPen(off ? QColor(0xb5, 0xbb, 0xc4) : QColor(0xa8, 0x63, 0x00), 1.5));
-         p.setBrush(g);
-         p.drawEllipse(disc);
-         Spark(p, disc.center() - QPointF(0, 8), 13, off ? QColor(255, 255, 255, 150) : Qt::white);
-         p.setFont(Font(13, true));
-         p.setPen(off ? QColor(255, 255, 255, 150) : QColor(Qt::white));
-         p.drawText(QRectF(disc.left(), disc.center().y() + 8, disc.width(), 18), Qt::AlignCenter, "Start");
-       }),
+  Save(Strip(84, 84,
+             [&](QPainter& p, QRectF r, State s) {
+               p.fillRect(r, ground);
+               QRectF disc = r.adjusted(4, 4, -4, -4);
+               if (s == kPressed) disc.translate(0, 1);
+               QRadialGradient g(disc.center() - QPointF(8, 10), disc.width() * 0.7);
+               const bool off = s == kDisabled;
+               g.setColorAt(0, off           ? QColor(0xe2, 0xe5, 0xea)
+                               : s == kHover ? QColor(0xff, 0xd2, 0x7a)
+                                             : QColor(0xff, 0xc2, 0x4a));
+               g.setColorAt(1, off             ? QColor(0xc3, 0xc8, 0xd0)
+                               : s == kPressed ? QColor(0xa8, 0x63, 0x00)
+                                               : kAccentDark);
+               p.setPen(QPen(off ? QColor(0xb5, 0xbb, 0xc4) : QColor(0xa8, 0x63, 0x00), 1.5));
+               p.setBrush(g);
+               p.drawEllipse(disc);
+               Spark(p, disc.center() - QPointF(0, 8), 13, off ? QColor(255, 255, 255, 150) : Qt::white);
+               p.setFont(Font(13, true));
+               p.setPen(off ? QColor(255, 255, 255, 150) : QColor(Qt::white));
+               p.drawText(QRectF(disc.left(), disc.center().y() + 8, disc.width(), 18), Qt::AlignCenter,
+                          "Start");
+             }),
        "button_start.png");
-  Save(IconButton(20, 20, [](QPainter& p, QRectF r, QColor c) {
-         // A folder: a tab and a body.
-         QRectF body(r.left() + 3, r.top() + 6, r.width() - 6, r.height() - 10);
-         p.setPen(QPen(c, 1));
-         p.setBrush(QColor(c.red(), c.green(), c.blue(), 60));
-         p.drawRect(QRectF(body.left(), body.top() - 2, 5, 2));
-         p.drawRect(body);
-       }, kGround243),
+  Save(IconButton(
+           20, 20,
+           [](QPainter& p, QRectF r, QColor c) {
+             // A folder: a tab and a body.
+             QRectF body(r.left() + 3, r.top() + 6, r.width() - 6, r.height() - 10);
+             p.setPen(QPen(c, 1));
+             p.setBrush(QColor(c.red(), c.green(), c.blue(), 60));
+             p.drawRect(QRectF(body.left(), body.top() - 2, 5, 2));
+             p.drawRect(body);
+           },
+           kGround243),
        "button_folder.png");
 }
 
 }  // namespace
+
+// The arrows of the spin boxes and combo boxes: small filled triangles, drawn at twice
+// the size and scaled down by the style for crisp edges on any screen.
+void DrawArrows() {
+  for (const bool up : {true, false}) {
+    for (const bool enabled : {true, false}) {
+      QImage image = Canvas(14, 8);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(enabled ? kNavyLight : QColor(0x9a, 0xa3, 0xaf));
+      const QPolygonF triangle = up ? QPolygonF({QPointF(1, 7.5), QPointF(13, 7.5), QPointF(7, 0.5)})
+                                    : QPolygonF({QPointF(1, 0.5), QPointF(13, 0.5), QPointF(7, 7.5)});
+      p.drawPolygon(triangle);
+      p.end();
+      Save(image, QString("arrow_%1%2.png").arg(up ? "up" : "down", enabled ? "" : "_disabled"));
+    }
+  }
+}
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -640,5 +690,6 @@ int main(int argc, char** argv) {
   DrawEffectIcons();
   DrawPicker();
   DrawRunDialog();
+  DrawArrows();
   return 0;
 }

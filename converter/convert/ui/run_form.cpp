@@ -22,11 +22,12 @@ QComboBox { border: 1px solid #a9b3c1; border-radius: 3px; background: white; co
   padding: 0px 4px; }
 QComboBox:focus, QComboBox:on { border-color: #f2a21d; }
 QComboBox::drop-down { width: 16px; border: none; border-left: 1px solid #dde2e8; }
-QComboBox::down-arrow { image: none; width: 0; height: 0; border-left: 4px solid transparent;
-  border-right: 4px solid transparent; border-top: 5px solid #2d4773; }
+QComboBox::down-arrow { image: url(:/art/arrow_down.png); width: 7px; height: 4px; }
+QComboBox::down-arrow:disabled { image: url(:/art/arrow_down_disabled.png); }
 QComboBox QAbstractItemView { border: 1px solid #a9b3c1; background: white;
   selection-background-color: #fce6bd; selection-color: #1b2a44; }
 QCheckBox, QRadioButton { color: #252d3a; spacing: 5px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; }
 QGroupBox { border: 1px solid #c3cbd6; border-radius: 4px; margin-top: 7px; background: #fbfcfd;
   font-weight: bold; color: #1b2a44; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0px 3px; }
