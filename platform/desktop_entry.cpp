@@ -106,23 +106,28 @@ void WriteDesktopEntry(const fs::path& file, const DesktopEntry& entry) {
   if (error) throw PlatformError("Cannot mark " + file.string() + " executable: " + error.message());
 }
 
+// Menus list only Type=Application entries, so web addresses and documents are opened by
+// an application entry that runs the desktop's opener, xdg-open.
 DesktopEntry DesktopEntryForTarget(const std::string& name, const std::string& target) {
   DesktopEntry entry;
   entry.name = name;
+  entry.kind = DesktopEntry::Kind::Application;
+  auto opener = [&entry](const std::string& url) {
+    entry.program = kOpener;
+    entry.arguments = QuoteExecArgument(url);
+  };
   if (IsWebAddress(target)) {
-    entry.kind = DesktopEntry::Kind::Link;
-    entry.url = target;
+    opener(target);
     return entry;
   }
   const fs::path path(target);
   std::error_code error;
   const bool is_program = fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
   if (!is_program && fs::exists(path, error)) {
-    entry.kind = DesktopEntry::Kind::Link;
-    entry.url = FileUrl(path);
+    opener(FileUrl(path));
+    entry.working_folder = path.parent_path();
     return entry;
   }
-  entry.kind = DesktopEntry::Kind::Application;
   entry.program = path;
   entry.working_folder = path.parent_path();
   return entry;

@@ -31,9 +31,13 @@ std::string FormatDesktopEntry(const DesktopEntry& entry);
 // PlatformError.
 void WriteDesktopEntry(const std::filesystem::path& file, const DesktopEntry& entry);
 
+// The program that opens documents and web addresses with the user's chosen application.
+inline constexpr const char* kOpener = "xdg-open";
+
 // The entry for a target the way a shell link names it: an executable file becomes an
 // Application entry started in the target's folder; a web address ("scheme://...") or
-// any other file (a document such as the help page) becomes a Link entry.
+// any other file (a document such as the help page) becomes an Application entry that
+// runs kOpener on the address or the file's URL (menus do not list Link entries).
 DesktopEntry DesktopEntryForTarget(const std::string& name, const std::string& target);
 
 // The file:// URL of an absolute path, with the characters URLs reserve percent-encoded.

@@ -80,6 +80,10 @@ fs::path ApplicationsMenuFolder() {
   return data_home / "applications";
 }
 
+fs::path IconThemeFolder() {
+  return ApplicationsMenuFolder().parent_path() / "icons" / "hicolor";
+}
+
 fs::path ConfigFolder() {
   return AbsoluteEnv("XDG_CONFIG_HOME").value_or(HomeFolder() / ".config");
 }

@@ -16,6 +16,9 @@ std::filesystem::path DesktopFolder();
 // $XDG_DATA_HOME/applications, else $HOME/.local/share/applications: the folder whose
 // desktop entries make up the user's application menu (the "programs" menu).
 std::filesystem::path ApplicationsMenuFolder();
+// $XDG_DATA_HOME/icons/hicolor, else $HOME/.local/share/icons/hicolor: the user's part of
+// the icon theme that every theme falls back to; icons go in <size>x<size>/apps.
+std::filesystem::path IconThemeFolder();
 // $XDG_CONFIG_HOME, else $HOME/.config.
 std::filesystem::path ConfigFolder();
 // $TMPDIR when set and absolute, else /tmp.

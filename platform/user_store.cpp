@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "platform/platform_error.h"
-#include "platform/user_folders.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 
 namespace gleam::platform {
 
@@ -199,6 +199,14 @@ bool UserKeyStore::DeleteKey(std::string_view key) {
   const auto removed = std::erase_if(
       keys, [&](const Key& k) { return EqualsIgnoringCase(k.name, name) || IsBelow(k.name, name); });
   if (removed == 0) return false;
+  if (keys.empty()) {
+    // A store without keys is removed rather than left as a bare header.
+    std::error_code error;
+    fs::remove(file_, error);
+    if (error) throw PlatformError("Cannot remove " + file_.string() + ": " + error.message());
+    if (file_ == DefaultFile()) fs::remove(file_.parent_path(), error);  // only when empty
+    return true;
+  }
   Save(file_, keys);
   return true;
 }

@@ -37,7 +37,9 @@ TEST(DesktopEntryTest, ProgramPathWithReservedCharactersIsQuotedAndEscaped) {
             "Path=/home/a b\nTerminal=false\n");
 }
 
-TEST(DesktopEntryTest, TargetsBecomeApplicationOrLinkEntries) {
+// Programs start in their folder; documents and web addresses are opened by xdg-open from
+// an application entry, because menus leave Link entries out.
+TEST(DesktopEntryTest, TargetsBecomeApplicationEntriesThatMenusShow) {
   testing::ScopedHome home;
   const fs::path program = home.root() / "Tarnwell Gleamcast Converter" / "Gleamcast";
   const fs::path help = program.parent_path() / "Gleamcast HELP.html";
@@ -51,13 +53,21 @@ TEST(DesktopEntryTest, TargetsBecomeApplicationOrLinkEntries) {
   EXPECT_EQ(app.working_folder, program.parent_path());
 
   const DesktopEntry page = DesktopEntryForTarget("Gleamcast HELP", help.string());
-  EXPECT_EQ(page.kind, DesktopEntry::Kind::Link);
-  EXPECT_EQ(page.url, FileUrl(help));
-  EXPECT_TRUE(page.url.ends_with("/Tarnwell%20Gleamcast%20Converter/Gleamcast%20HELP.html")) << page.url;
+  EXPECT_EQ(page.kind, DesktopEntry::Kind::Application);
+  EXPECT_EQ(page.program, "xdg-open");
+  // The URL's "%20" is written "%%20": a lone % would start a field code of Exec=.
+  EXPECT_NE(FormatDesktopEntry(page).find("Exec=xdg-open file:///"), std::string::npos);
+  EXPECT_TRUE(FormatDesktopEntry(page).find("/Tarnwell%%20Gleamcast%%20Converter/Gleamcast%%20HELP.html\n") !=
+              std::string::npos)
+      << FormatDesktopEntry(page);
 
-  const DesktopEntry web = DesktopEntryForTarget("On the Web", "https://example.org/gleamcast");
-  EXPECT_EQ(web.kind, DesktopEntry::Kind::Link);
-  EXPECT_EQ(web.url, "https://example.org/gleamcast");
+  const DesktopEntry web = DesktopEntryForTarget("On the Web", "https://example.org/gleamcast?a=1&b=2");
+  EXPECT_EQ(web.kind, DesktopEntry::Kind::Application);
+  EXPECT_NE(FormatDesktopEntry(web).find("Exec=xdg-open \"https://example.org/gleamcast?a=1&b=2\"\n"),
+            std::string::npos)
+      << FormatDesktopEntry(web);
+  for (const DesktopEntry* entry : {&page, &web})
+    EXPECT_EQ(FormatDesktopEntry(*entry).find("Type=Link"), std::string::npos);
 
   for (const auto& [file_name, entry] :
        {std::pair{"Gleamcast.desktop", app}, std::pair{"Gleamcast HELP.desktop", page},

@@ -10,6 +10,8 @@
 namespace gleam::platform {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarnwellGleamcast";
 
 TEST(UserKeyStoreTest, LivesUnderTheConfigFolder) {
@@ -48,6 +50,16 @@ TEST(UserKeyStoreTest, DeleteKeyRemovesItAndItsSubkeysOnly) {
   EXPECT_FALSE(store.KeyExists(std::string(kKey) + "\\Sub"));
   EXPECT_EQ(store.GetString(std::string(kKey) + "Other", "C"), "3");
   EXPECT_FALSE(store.DeleteKey(kKey));
+
+  // Deleting the last key removes the store's file (and its own folder) instead of leaving
+  // a file that holds only its header.
+  EXPECT_TRUE(fs::exists(store.file()));
+  EXPECT_TRUE(store.DeleteKey(std::string(kKey) + "Other"));
+  EXPECT_FALSE(fs::exists(store.file()));
+  EXPECT_FALSE(fs::exists(store.file().parent_path()));
+  EXPECT_FALSE(store.KeyExists(std::string(kKey) + "Other"));
+  store.SetString(kKey, "A", "1");  // and a new key makes it again
+  EXPECT_EQ(store.GetString(kKey, "A"), "1");
 }
 
 TEST(UserKeyStoreTest, DamagedStoreAndUnwritableStoreAreErrors) {
