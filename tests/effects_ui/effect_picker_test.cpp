@@ -130,13 +130,40 @@ TEST(EffectPickerSide, RightUnlessTheScreenHasRoomOnlyOnTheLeft) {
       {1920 - 805 - 212, false},  // exactly room on the right (the picker overlaps by 2)
       {1920 - 805 - 211, true},   // one pixel short on the right
       {1920 - 805, true},         // the main window at the right edge
-      {0 - 1, false},             // no room on either side: the right has more
+      {0 - 1, false},             // at the left edge: room on the right
   };
   for (const auto& c : cases)
     EXPECT_EQ(TForm3::ChooseLeftSide(QRect(c.main_left, 50, 805, 546), 214, screen), c.left) << c.main_left;
-  // A narrow screen: neither side has room; the side with more room wins.
-  EXPECT_TRUE(TForm3::ChooseLeftSide(QRect(150, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
-  EXPECT_FALSE(TForm3::ChooseLeftSide(QRect(40, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
+  // A narrow screen: the left only where the picker fits there.
+  EXPECT_TRUE(TForm3::ChooseLeftSide(QRect(250, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
+  EXPECT_FALSE(TForm3::ChooseLeftSide(QRect(150, 0, 805, 546), 214, QRect(0, 0, 1000, 800)));
+}
+
+// The main window at the right edge of the (800 pixels wide) test screen: the picker comes
+// out from behind its left edge, mirrored, and stays docked there.
+TEST_F(EffectPickerTest, DocksAtTheLeftEdgeWhenTheRightHasNoRoom) {
+  form_.move(300, 80);
+  Settle();
+  form_.VellButton1->clicked();
+  std::vector<Step> expected;
+  for (int hidden = 194; hidden >= 14; hidden -= 20) expected.push_back({hidden, 300 - 214 + hidden + 1, 0});
+  expected.push_back({0, 300 - 214 + 1, 0});
+  EXPECT_EQ(steps_, expected);
+  EXPECT_EQ(picker_.mask().boundingRect(), QRect(0, 0, 214, 544));
+  EXPECT_TRUE(form_.dock_on_left);
+
+  form_.move(320, 100);
+  Settle();
+  EXPECT_EQ(picker_.pos(), QPoint(320 - 214 + 2, 100));
+  picker_.move(100, 60);
+  Settle();
+  EXPECT_EQ(form_.pos(), QPoint(100 + 214 - 2, 60));
+
+  steps_.clear();
+  picker_.VellButton4->clicked();
+  ASSERT_EQ(steps_.size(), 11u);
+  EXPECT_EQ(steps_.back().left, form_.x() - 214 + 200);
+  EXPECT_FALSE(picker_.isVisible());
 }
 
 TEST(EffectPickerRegion, RoundedRegionCoversTheUnhiddenStrip) {

@@ -121,8 +121,7 @@ void TForm3::SetDocksOnLeft(bool on) {
 bool TForm3::ChooseLeftSide(const QRect& main_window, int picker_width, const QRect& screen) {
   const int room_right = screen.right() + 1 - (main_window.right() + 1 - 2);
   const int room_left = main_window.left() + 2 - screen.left();
-  if (room_right >= picker_width) return false;
-  return room_left > room_right;
+  return room_right < picker_width && room_left >= picker_width;
 }
 
 int TForm3::SlideLeft(int hidden, int overlap) const {

@@ -60,7 +60,8 @@ class TForm3 : public QWidget {
   static QRegion RoundedRegion(int left, int width, int height);
 
   // The side of the main window the picker docks at, chosen when it slides out: the right
-  // unless the screen has no room there for the picker and has it on the left.
+  // unless the screen has no room there for the picker and has room on the left (where
+  // neither side has room, the right, as the picker always docked).
   bool DocksOnLeft() const;
   static bool ChooseLeftSide(const QRect& main_window, int picker_width, const QRect& screen);
 
