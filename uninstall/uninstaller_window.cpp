@@ -3,16 +3,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 
 #include "platform/menu_group.h"
 #include "platform/platform_error.h"
 #include "platform/process_list.h"
 #include "platform/shell_open.h"
-#include "platform/user_folders.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 #include "platform/user_store.h"
 #include "uninstall/install_record.h"
 
@@ -68,9 +70,19 @@ UninstallContext DefaultContext(MessageBoxes* boxes) {
   context.own_executable = platform::OwnExecutablePath();
   context.boxes = boxes;
   context.converter_running = [] { return platform::AnyProcessNameContains(kConverterFileName); };
-  context.start_program = [](const fs::path& program, const fs::path& folder) {
-    return QProcess::startDetached(QString::fromStdString(program.string()), {},
-                                   QString::fromStdString(folder.string()));
+  context.unattended = platform::UnattendedRun();
+  context.start_program = [unattended = context.unattended](const fs::path& program, const fs::path& folder) {
+    if (!unattended) {
+      return QProcess::startDetached(QString::fromStdString(program.string()), {},
+                                     QString::fromStdString(folder.string()));
+    }
+    // An unattended uninstall is over when the remover is: the caller waits for our exit.
+    QProcess remover;
+    remover.setProcessChannelMode(QProcess::ForwardedChannels);
+    remover.setWorkingDirectory(QString::fromStdString(folder.string()));
+    remover.start(QString::fromStdString(program.string()), {});
+    if (!remover.waitForStarted(-1) || !remover.waitForFinished(-1)) return false;
+    return remover.exitStatus() == QProcess::NormalExit && remover.exitCode() == 0;
   };
   return context;
 }
@@ -84,6 +96,11 @@ TForm1::TForm1(UninstallContext context, QWidget* parent) : QWidget(parent), con
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   BuildPage();
+  // Centred on the screen, like the question before it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
 }
 
 void TForm1::BuildPage() {
@@ -153,7 +170,7 @@ void TForm1::RunLauncher() {
   const fs::path own_folder = context_.own_executable.parent_path();
   std::error_code error;
   try {
-    temporary_folder_ = platform::MakePrivateTempFolder("gleamcast-uninstall-");
+    temporary_folder_ = platform::MakePrivateTempFolder(kTemporaryFolderPrefix);
   } catch (const platform::PlatformError&) {
     error = std::make_error_code(std::errc::io_error);
   }
@@ -170,7 +187,7 @@ void TForm1::RunLauncher() {
   fs::copy_file(own_folder / std::string(kUninstallListName),
                 temporary_folder_ / std::string(kUninstallListName), fs::copy_options::overwrite_existing,
                 list_error);
-  context_.start_program(copy, temporary_folder_);
+  if (!context_.start_program(copy, temporary_folder_)) exit_status_ = 1;
   ended_ = true;
 }
 
@@ -185,7 +202,9 @@ void TForm1::RunRemover() {
     cancelled_ = true;
     context_.boxes->Tell(this, QString::fromLatin1(kApplicationTitle), QStringLiteral("Uninstall error!"),
                          MessageBoxes::Icon::None);
+    exit_status_ = 1;
     ended_ = true;
+    RemoveOwnTemporaryFolder();
     return;
   }
   list_ = std::move(*lines);
@@ -201,6 +220,7 @@ void TForm1::Timer1Timer() {
   if (converter_running_) {
     context_.boxes->Tell(this, kTip, QStringLiteral("Gleamcast Converter Runing\uFF0CCan't Uninstall!"),
                          MessageBoxes::Icon::Error);
+    exit_status_ = 1;
     End();
     return;
   }
@@ -220,6 +240,8 @@ void TForm1::RemoveEverything() {
     context_.boxes->Tell(this, QString::fromLatin1(kApplicationTitle),
                          QStringLiteral("Can not delete program item,Uninstall not be complete."),
                          MessageBoxes::Icon::None);
+    exit_status_ = 1;
+    RemoveOwnTemporaryFolder();
     End();
     return;
   }
@@ -244,9 +266,22 @@ void TForm1::RemoveEverything() {
 
   context_.boxes->Tell(this, kTip, QStringLiteral("Gleamcast was successfully removed from your computer."),
                        MessageBoxes::Icon::Question);
-  platform::ShellOpen(Text(kFarewellPage));
+  if (!context_.unattended) platform::ShellOpen(Text(kFarewellPage));
   QCoreApplication::processEvents();
+  RemoveOwnTemporaryFolder();
   End();
+}
+
+void TForm1::RemoveOwnTemporaryFolder() {
+  // Only a folder the launcher made: a private folder of ours right in the temporary
+  // folder. A remover started anywhere else leaves its folder alone.
+  const fs::path own_folder = context_.own_executable.parent_path();
+  if (RoleOf(context_.own_executable) != Role::Remover) return;
+  if (own_folder.filename().string().rfind(kTemporaryFolderPrefix, 0) != 0) return;
+  std::error_code error;
+  if (!fs::equivalent(own_folder.parent_path(), platform::TempFolder(), error) || error) return;
+  // A running program's file can be unlinked on Linux; the process keeps its image.
+  fs::remove_all(own_folder, error);
 }
 
 void TForm1::End() {

@@ -28,6 +28,12 @@ QString ForDisplay(const QString& text) {
   return shown;
 }
 
+// A box is centred over its owner, or over the screen when the owner is not on screen
+// (a window not shown yet sits at the screen's corner).
+QWidget* Owner(QWidget* parent) {
+  return parent != nullptr && parent->isVisible() ? parent : nullptr;
+}
+
 void Print(const QString& caption, const QString& text) {
   std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), ForDisplay(text).toUtf8().constData());
 }
@@ -35,12 +41,12 @@ void Print(const QString& caption, const QString& text) {
 }  // namespace
 
 bool SystemMessageBoxes::AskYesNo(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Yes | QMessageBox::No, Owner(parent));
   return box.exec() == QMessageBox::Yes;
 }
 
 void SystemMessageBoxes::Tell(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Ok, parent);
+  QMessageBox box(ToQt(icon), caption, ForDisplay(text), QMessageBox::Ok, Owner(parent));
   box.exec();
 }
 

@@ -5,8 +5,8 @@
 
 #include "platform/menu_group.h"
 #include "platform/shell_open.h"
-#include "platform/user_folders.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 #include "platform/user_store.h"
 #include "tests/platform/scoped_home.h"
 #include "tests/setup/fake_message_boxes.h"
@@ -60,8 +60,9 @@ class UninstallerTest : public ::testing::Test {
   }
 
   // A remover started as the temporary copy in `folder`.
-  std::unique_ptr<TForm1> Remover(const fs::path& folder) {
+  std::unique_ptr<TForm1> Remover(const fs::path& folder, bool unattended = false) {
     UninstallContext context;
+    context.unattended = unattended;
     context.own_executable = folder / "TarnwellUtemp";
     context.boxes = &boxes_;
     context.converter_running = [] { return false; };
@@ -72,10 +73,11 @@ class UninstallerTest : public ::testing::Test {
   }
 
   // Runs the remover on `lines` the way it runs for real: list beside it, window, first tick.
-  std::unique_ptr<TForm1> RunRemoval(const std::vector<std::string>& lines) {
-    const fs::path temp = platform::MakePrivateTempFolder("remover-");
+  std::unique_ptr<TForm1> RunRemoval(const std::vector<std::string>& lines,
+                                     const std::string& prefix = "remover-", bool unattended = false) {
+    const fs::path temp = platform::MakePrivateTempFolder(prefix);
     WriteList(lines, temp);
-    auto form = Remover(temp);
+    auto form = Remover(temp, unattended);
     EXPECT_FALSE(form->ended());
     form->show();
     EXPECT_TRUE(form->timer()->isActive());
@@ -113,6 +115,24 @@ TEST_F(UninstallerTest, RemovesEverythingListedAndLeavesTheEmptyFolder) {
   EXPECT_EQ(opened_, std::vector<std::string>{std::string(kFarewellPage)});
   EXPECT_TRUE(form->ended());
   EXPECT_FALSE(form->isVisible());
+}
+
+// The launcher's private folder holds the remover and its list: the remover removes it
+// last, and the key store it emptied goes too. Unattended, nothing is opened for a reader.
+TEST_F(UninstallerTest, RemoverLeavesNoTemporaryFolderNoEmptyStoreAndUnattendedNoPage) {
+  WriteList(FullList(), dir_);
+  auto form = RunRemoval(FullList(), kTemporaryFolderPrefix, true);
+  EXPECT_TRUE(fs::is_empty(home_.root() / "tmp"));
+  EXPECT_FALSE(fs::exists(platform::UserKeyStore::DefaultFile()));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(form->exit_status(), 0);
+  EXPECT_TRUE(fs::is_empty(dir_));
+
+  // A folder of another name is not the launcher's, and stays.
+  const fs::path other = platform::MakePrivateTempFolder("remover-");
+  WriteList({std::string(kUninstallMarker)}, other);
+  Remover(other)->Timer1Timer();
+  EXPECT_TRUE(fs::exists(other / "Uninstall.txt"));
 }
 
 TEST_F(UninstallerTest, PathsListedTwiceOrAlreadyGoneAreSkippedSilently) {
