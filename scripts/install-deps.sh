@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig
+  xvfb xauth openbox xdotool xdg-utils x11-utils fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig
   desktop-file-utils imagemagick python3-pil
 )
 if [[ "${1:-}" == "--bench" ]]; then

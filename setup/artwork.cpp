@@ -63,18 +63,25 @@ QPixmap SidePicture() {
 }
 
 QPixmap PageIcon() {
-  QPixmap icon(48, 48);
+  return ProgramIcon(48);
+}
+
+QPixmap ProgramIcon(int size) {
+  QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
   icon.fill(Qt::transparent);
   QPainter painter(&icon);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
+  // Drawn on a 48-unit grid scaled to the size.
+  painter.scale(size / 48.0, size / 48.0);
   QLinearGradient gradient(0, 0, 0, 48);
   gradient.setColorAt(0, QColor(22, 58, 128));
   gradient.setColorAt(1, QColor(96, 156, 226));
   painter.setBrush(gradient);
-  painter.drawRoundedRect(2, 2, 44, 44, 8, 8);
+  painter.drawRoundedRect(QRectF(2, 2, 44, 44), 8, 8);
   DrawMark(painter, QRectF(8, 8, 32, 32));
-  return icon;
+  painter.end();
+  return QPixmap::fromImage(icon);
 }
 
 }  // namespace gleam::setup

@@ -8,5 +8,7 @@ namespace gleam::setup {
 QPixmap SidePicture();
 // The small icon at the top right of the inner pages (48 x 48).
 QPixmap PageIcon();
+// The program's icon at size x size pixels (the page icon drawn at that size).
+QPixmap ProgramIcon(int size);
 
 }  // namespace gleam::setup

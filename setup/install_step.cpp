@@ -9,9 +9,10 @@
 #include "platform/menu_group.h"
 #include "platform/payload.h"
 #include "platform/platform_error.h"
-#include "platform/user_folders.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 #include "platform/user_store.h"
+#include "setup/artwork.h"
 #include "setup/install_folders.h"
 #include "setup/setup_error.h"
 #include "setup/setup_wizard.h"
@@ -104,12 +105,23 @@ void TForm1::RunInstallStep(const std::string& folder) {
     Wait(18);
   }
 
+  // The program's icon in the user's icon theme, where the shortcuts' Icon= finds it.
+  InstallIcons(list);
+
   // 5. The desktop shortcut.
+  // A desktop folder that does not exist yet is made, as the desktop makes its user
+  // folders; an icon that still could not be placed is not listed for removal.
   if (CheckBox1->isChecked()) {
-    const DesktopShortcut shortcut = CreateDesktopShortcut(
-        platform::DesktopFolder(), Str(uninstall::kProductName), install_dir_ + "Gleamcast");
-    if (!shortcut.placed) context_.boxes->Beep();
-    list.push_back(shortcut.link_file.string());
+    const fs::path desktop = platform::DesktopFolder();
+    std::error_code desktop_error;
+    fs::create_directories(desktop, desktop_error);
+    const DesktopShortcut shortcut =
+        CreateDesktopShortcut(desktop, Str(uninstall::kProductName), install_dir_ + "Gleamcast");
+    if (shortcut.placed) {
+      list.push_back(shortcut.link_file.string());
+    } else {
+      context_.boxes->Beep();
+    }
   }
 
   // 6. The menu group; its failures do not stop the installation.
@@ -132,6 +144,19 @@ void TForm1::RunInstallStep(const std::string& folder) {
 
   // 9. Done.
   ShowPage(Panel6);
+}
+
+void TForm1::InstallIcons(std::vector<std::string>& list) {
+  for (const int size : {48, 128}) {
+    const fs::path folder =
+        platform::IconThemeFolder() / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+    const fs::path file = folder / (std::string(kIconName) + ".png");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    // An icon that cannot be written leaves the shortcuts with the theme's default icon.
+    if (error || !ProgramIcon(size).save(QString::fromStdString(file.string()), "PNG")) continue;
+    list.push_back(file.string());
+  }
 }
 
 void TForm1::FolderFailure() {

@@ -22,7 +22,9 @@ constexpr int kPageHeight = 360;
 void FitWidth(QLabel* label, int width) {
   label->setWordWrap(true);
   label->setFixedWidth(width);
-  label->setFixedHeight(label->heightForWidth(width));
+  // An empty label has no height for a width (-1): it keeps the height of one line.
+  const int height = label->heightForWidth(width);
+  label->setFixedHeight(height > 0 ? height : label->fontMetrics().height());
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int pixel_size = 0, bool bold = false) {
@@ -64,8 +66,14 @@ void AddRule(QWidget* page, int y) {
 
 // The band at the top of the inner pages: bold title, explanation, icon, rule below.
 void AddHeader(QWidget* page, const QString& title, const QString& subtitle) {
-  AddLabel(page, title, 24, 12, 0, true);
-  FitWidth(AddLabel(page, subtitle, 40, 30), 390);
+  QLabel* title_label = AddLabel(page, title, 24, 12, 0, true);
+  QLabel* subtitle_label = AddLabel(page, subtitle, 40, 30);
+  FitWidth(subtitle_label, 390);
+  // A subtitle of two lines starts higher, with the title, so that it ends clear of the rule.
+  if (subtitle_label->height() > subtitle_label->fontMetrics().lineSpacing() + 2) {
+    title_label->move(24, 6);
+    subtitle_label->move(40, 22);
+  }
   auto* icon = new QLabel(page);
   icon->setPixmap(PageIcon());
   icon->setGeometry(436, 6, 48, 48);
@@ -170,12 +178,12 @@ void TForm1::BuildPages() {
   Panel3 = AddPage(this, "Panel3");
   AddHeader(Panel3, QStringLiteral("Select Additional Tasks"),
             QStringLiteral("which additional tasks should be performed?"));
-  QLabel* tasks_line = AddLabel(
+  // One paragraph, so that it wraps between words and the product's name stays together.
+  AddLabel(
       Panel3,
       QStringLiteral("Select the additional tasks you would like setup to perform while installing Tarnwell "
-                     "Gleamcast "),
+                     "Gleamcast Converter,then click Next."),
       40, 76);
-  AddLabel(Panel3, QStringLiteral("Converter,then click Next."), 40, tasks_line->y() + tasks_line->height());
   AddLabel(Panel3, QStringLiteral("Additional icons:"), 40, 124);
   CheckBox1 = new QCheckBox(QStringLiteral("Create a desktop icon"), Panel3);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -371,6 +379,9 @@ void TForm1::EndInstaller() {
   ended_ = true;
   close_confirmed_ = true;
   close();
+  // A wizard hidden before it closes (to start the converter) is no longer a visible last
+  // window whose closing ends the event loop: the installer ends it itself.
+  QCoreApplication::quit();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

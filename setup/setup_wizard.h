@@ -106,6 +106,7 @@ class TForm1 : public QWidget {
   void RunInstallStep(const std::string& folder);
   void FolderFailure();
   bool PayloadFailure();
+  void InstallIcons(std::vector<std::string>& list);
   void StartMenuStep(std::vector<std::string>& list);
   void WriteRegistration();
   void SetDestination(const std::string& folder);

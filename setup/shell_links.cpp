@@ -17,9 +17,13 @@ namespace {
 platform::DesktopEntry EntryFor(const std::string& name, const std::string& target,
                                 const std::string& arguments, const std::string& description) {
   platform::DesktopEntry entry = platform::DesktopEntryForTarget(name, target);
-  entry.arguments = arguments;
+  // The caller's arguments follow any the entry needs itself (the address xdg-open opens).
+  if (!arguments.empty()) entry.arguments += (entry.arguments.empty() ? "" : " ") + arguments;
   entry.comment = description;
-  if (entry.kind == platform::DesktopEntry::Kind::Application) entry.categories = "Graphics;";
+  entry.icon = kIconName;
+  // The uninstaller is a tool for the system, not a graphics program.
+  const bool uninstaller = fs::path(target).filename() == kUninstallerFileName;
+  entry.categories = uninstaller ? "Settings;" : "Graphics;";
   return entry;
 }
 

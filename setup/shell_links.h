@@ -7,6 +7,10 @@ namespace gleam::setup {
 
 // The extension every shortcut file carries: desktop entries stand in for shell links.
 inline constexpr char kLinkExtension[] = ".desktop";
+// The icon every shortcut shows, by its name in the icon theme (installed by the installer).
+inline constexpr char kIconName[] = "gleamcast";
+// The program file of the uninstaller, whose shortcut belongs to the settings menu.
+inline constexpr char kUninstallerFileName[] = "Unspool";
 
 // Creates one shortcut: a desktop entry at `link_file` named after the file's base name,
 // that starts `target` in its folder, or opens it when it is a web address or a document.

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QImage>
 #include <cstdio>
 
 #include "platform/desktop_entry.h"
@@ -46,6 +47,8 @@ class InstallStepTest : public SetupFixture {
     std::string list = "Lumenrook Uninstall\r\n";
     for (const char* name : {"Gleamcast HELP.html", "Gleamcast", "Unspool", "Setup.ini"})
       list += dir + name + "\r\n";
+    for (const char* size : {"48x48", "128x128"})
+      list += home_.home().string() + "/.local/share/icons/hicolor/" + size + "/apps/gleamcast.png\r\n";
     if (desktop) list += home_.home().string() + "/Desktop/Tarnwell Gleamcast Converter.desktop\r\n";
     if (menu) {
       for (const char* name : {"Gleamcast.desktop", "Gleamcast HELP.desktop", "Uninstall.desktop",
@@ -119,16 +122,42 @@ TEST_F(InstallStepTest, MenuEntriesStartTheProgramsAndOpenTheDocuments) {
   const Entry entries[] = {
       {"Gleamcast.desktop", "Exec=\"" + dir + "Gleamcast\"\n"},
       {"Uninstall.desktop", "Exec=\"" + dir + "Unspool\"\n"},
-      {"Gleamcast HELP.desktop", "URL=" + platform::FileUrl(dir + "Gleamcast HELP.html") + "\n"},
+      {"Gleamcast HELP.desktop", "Exec=xdg-open file://"},
       {"Tarnwell Gleamcast Converter on the Web.desktop",
-       "URL=" + std::string(uninstall::kMakerWebSite) + "\n"},
+       "Exec=xdg-open " + std::string(uninstall::kMakerWebSite) + "\n"},
   };
   for (const Entry& entry : entries) {
     const fs::path file = Applications() + entry.file;
     ASSERT_TRUE(fs::exists(file)) << file;
-    EXPECT_NE(Read(file).find(entry.line), std::string::npos) << Read(file);
+    const std::string text = Read(file);
+    EXPECT_NE(text.find(entry.line), std::string::npos) << text;
+    // Every entry is one that menus list, with the installed icon; the uninstaller is a
+    // settings tool, the others belong to graphics.
+    EXPECT_NE(text.find("Type=Application\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Icon=gleamcast\n"), std::string::npos) << text;
+    const bool uninstaller = std::string(entry.file) == "Uninstall.desktop";
+    EXPECT_NE(text.find(uninstaller ? "Categories=Settings;\n" : "Categories=Graphics;\n"), std::string::npos)
+        << text;
     EXPECT_EQ(ValidatorErrors(file), "");
   }
+  // The icon those entries name, in the user's icon theme.
+  for (const int size : {48, 128}) {
+    const QImage icon(QString::fromStdString(home_.home().string() + "/.local/share/icons/hicolor/" +
+                                             std::to_string(size) + "x" + std::to_string(size) +
+                                             "/apps/gleamcast.png"));
+    EXPECT_EQ(icon.size(), QSize(size, size));
+  }
+}
+
+// A user without a desktop folder yet gets one, as the desktop's user folders would be
+// made, and the icon in it is what the uninstall list names.
+TEST_F(InstallStepTest, MissingDesktopFolderIsMadeForTheIcon) {
+  fs::remove_all(home_.home() / "Desktop");
+  GoToReadyPage(Documents(), true);
+  form_->Button9Click();
+  ASSERT_EQ(form_->current_page(), form_->Panel6);
+  EXPECT_TRUE(fs::exists(home_.home() / "Desktop" / "Tarnwell Gleamcast Converter.desktop"));
+  EXPECT_EQ(Read(Documents() + "/Uninstall.txt"), ExpectedList(Documents() + "/", true));
 }
 
 TEST_F(InstallStepTest, TrailingSlashMakesNoDifference) {
@@ -245,14 +274,15 @@ TEST_F(InstallStepTest, MenuFolderFailureIsReportedAndTheInstallGoesOnWithoutIts
   EXPECT_EQ(Key(), ExpectedKey(Documents() + "/"));
 }
 
-TEST_F(InstallStepTest, DesktopShortcutThatCannotBePlacedBeepsAndIsStillListed) {
+// An icon that is not on the desktop is not named in the list for the uninstaller.
+TEST_F(InstallStepTest, DesktopShortcutThatCannotBePlacedBeepsAndIsNotListed) {
   fs::create_directories(home_.home() / "Desktop" / "Tarnwell Gleamcast Converter.desktop" / "occupied");
   GoToReadyPage(Documents());
   form_->Button9Click();
   ASSERT_EQ(form_->current_page(), form_->Panel6);
   EXPECT_EQ(boxes_.beeps, 1);
   EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_EQ(Read(Documents() + "/Uninstall.txt"), ExpectedList(Documents() + "/", true));
+  EXPECT_EQ(Read(Documents() + "/Uninstall.txt"), ExpectedList(Documents() + "/", false));
 }
 
 }  // namespace

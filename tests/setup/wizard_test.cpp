@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 
 #include "setup/install_folders.h"
 #include "tests/setup/setup_fixture.h"
@@ -154,7 +156,16 @@ TEST_F(WizardTest, FinishStartsTheConverterOnlyWhenAsked) {
     form_->Button9Click();
     ASSERT_EQ(form_->current_page(), form_->Panel6);
     form_->CheckBox2->setChecked(launch);
-    form_->Button15Click();
+    // Finish ends the installer's event loop in both cases, also when the wizard was
+    // hidden to start the converter.
+    form_->show();
+    QTimer::singleShot(0, [&] { form_->Button15Click(); });
+    bool loop_ended = false;
+    QTimer::singleShot(5000, [&] {
+      if (!loop_ended) QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop kept running after Finish";
+    loop_ended = true;
     EXPECT_TRUE(form_->ended());
     if (launch) {
       EXPECT_EQ(opened_, std::vector<std::string>{Documents() + "/Gleamcast"});

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +16,8 @@
 
 #include "platform/menu_group.h"
 #include "platform/process_list.h"
-#include "platform/user_folders.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 #include "platform/user_store.h"
 #include "tests/platform/scoped_home.h"
 
@@ -28,10 +29,13 @@ using namespace std::chrono_literals;
 
 constexpr char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarnwellGleamcast";
 
-QProcessEnvironment Environment(const QString& platform) {
+// An unattended run, with no display at all: it must need none.
+QProcessEnvironment Unattended() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("GLEAMCAST_UNATTENDED", "1");
-  env.insert("QT_QPA_PLATFORM", platform);
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
   return env;
 }
 
@@ -121,13 +125,14 @@ TEST(InstallUninstallEndToEnd, InstallStartAndRemoveLeaveOnlyTheEmptyFolder) {
 
   // Install.
   QString output;
-  ASSERT_EQ(RunProgram(QString::fromLocal8Bit(setup), Environment("offscreen"), &output), 0)
-      << output.toStdString();
+  ASSERT_EQ(RunProgram(QString::fromLocal8Bit(setup), Unattended(), &output), 0) << output.toStdString();
   const std::string list = platform::ReadTextFile(dir / "Uninstall.txt");
   const std::string d = dir.string() + "/";
   const std::string apps = home.home().string() + "/.local/share/applications/Tarnwell Gleamcast Converter/";
+  const std::string icons = home.home().string() + "/.local/share/icons/hicolor/";
   EXPECT_EQ(list, "Lumenrook Uninstall\r\n" + d + "Gleamcast HELP.html\r\n" + d + "Gleamcast\r\n" + d +
-                      "Unspool\r\n" + d + "Setup.ini\r\n" + home.home().string() +
+                      "Unspool\r\n" + d + "Setup.ini\r\n" + icons + "48x48/apps/gleamcast.png\r\n" + icons +
+                      "128x128/apps/gleamcast.png\r\n" + home.home().string() +
                       "/Desktop/Tarnwell Gleamcast Converter.desktop\r\n" + apps + "Gleamcast.desktop\r\n" +
                       apps + "Gleamcast HELP.desktop\r\n" + apps + "Uninstall.desktop\r\n" + apps +
                       "Tarnwell Gleamcast Converter on the Web.desktop\r\n" + d + "Uninstall.txt\r\n");
@@ -156,7 +161,7 @@ TEST(InstallUninstallEndToEnd, InstallStartAndRemoveLeaveOnlyTheEmptyFolder) {
     EXPECT_EQ(converter.state(), QProcess::Running) << "the converter ended early";
 
     // While it runs the uninstaller refuses and changes nothing.
-    ASSERT_EQ(RunProgram(QString::fromStdString(d + "Unspool"), Environment("offscreen"), &output), 0);
+    EXPECT_NE(RunProgram(QString::fromStdString(d + "Unspool"), Unattended(), &output), 0);
     EXPECT_NE(output.indexOf(QStringLiteral("Can't Uninstall!")), -1) << output.toStdString();
     EXPECT_TRUE(fs::exists(dir / "Gleamcast"));
 
@@ -173,17 +178,26 @@ TEST(InstallUninstallEndToEnd, InstallStartAndRemoveLeaveOnlyTheEmptyFolder) {
     GTEST_SKIP() << "another program named like the converter is running";
   }
 
-  // Remove: the launcher starts its copy and ends; the copy does the removal.
-  ASSERT_EQ(RunProgram(QString::fromStdString(d + "Unspool"), Environment("offscreen"), &output), 0)
+  // Remove: the launcher starts its copy and, unattended, returns only when the copy has
+  // done the removal.
+  ASSERT_EQ(RunProgram(QString::fromStdString(d + "Unspool"), Unattended(), &output), 0)
       << output.toStdString();
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(dir / "Uninstall.txt"); }, 60s)) << output.toStdString();
-  EXPECT_TRUE(WaitFor([] { return !platform::AnyProcessNameContains("TarnwellUtemp"); }, 30s));
+  EXPECT_FALSE(fs::exists(dir / "Uninstall.txt")) << output.toStdString();
+  EXPECT_FALSE(platform::AnyProcessNameContains("TarnwellUtemp"));
 
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_TRUE(fs::is_empty(dir));
   EXPECT_FALSE(fs::exists(home.home() / "Desktop" / "Tarnwell Gleamcast Converter.desktop"));
   EXPECT_FALSE(fs::exists(apps));
+  EXPECT_FALSE(fs::exists(icons + "48x48/apps/gleamcast.png"));
   EXPECT_FALSE(platform::UserKeyStore().KeyExists(kKey));
+  // Nothing else is left behind: no temporary copy, no key store without keys.
+  EXPECT_TRUE(fs::is_empty(platform::TempFolder()) ||
+              std::none_of(fs::directory_iterator(platform::TempFolder()), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) {
+                             return e.path().filename().string().starts_with("gleamcast-uninstall-");
+                           }));
+  EXPECT_FALSE(fs::exists(platform::UserKeyStore::DefaultFile()));
 }
 
 }  // namespace
