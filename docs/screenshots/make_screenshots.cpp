@@ -144,6 +144,14 @@ int main(int argc, char** argv) {
               "Bouncing ball_0001.gif\ralready exist,overwrite currently file?",
               out + "/message-overwrite.png");
 
+  // A long message (a failed write into a folder with a long name) wraps within the dialog,
+  // which grows to show it whole.
+  GrabMessage(&form, gleam::convert::kSureMessage,
+              "The animated GIF \"/proc/sys/Holiday pictures of the summer/goto_frame2.gif\" could not "
+              "be written: Cannot write /proc/sys/Holiday pictures of the summer/goto_frame2.gif: "
+              "Permission denied",
+              out + "/message-long.png");
+
   about.show();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   SaveGrab(&about, out + "/about.png");
