@@ -54,10 +54,6 @@ void TBackgroundImage::mouseMoveEvent(QMouseEvent* event) {
   if ((event->globalPosition() - press_position_).manhattanLength() < kDragStartDistance) return;
   drag_armed_ = false;
   emit dragStarted();
-  // The window manager moves the window from the pointer's place when the move starts;
-  // the few pixels travelled before are made up here, so the window follows the whole drag.
-  QWidget* top = window();
-  top->move(top->pos() + (event->globalPosition() - press_position_).toPoint());
   StartWindowDrag(this);
 }
 
