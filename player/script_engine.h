@@ -49,6 +49,9 @@ class ScriptEngine {
   virtual void DispatchButtonEvent(DisplayObject& button, ButtonCondition transition,
                                    std::uint8_t key_code = 0) = 0;
 
+  // A new frame begins, before any clip's events or timeline: due timers run here.
+  virtual void FrameStarting() {}
+
   // Called between frames, when no script runs: the engine may free what nothing reaches.
   virtual void CollectGarbage() = 0;
 };

@@ -327,6 +327,10 @@ void Stage::GotoFrame(int frame) {
 
 void Stage::Advance() {
   ++frames_played_;
+  if (engine_) {
+    engine_->FrameStarting();
+    RunQueuedScripts();
+  }
   // Youngest first; objects made during this frame wait for the next one.
   std::vector<DisplayObjectId> order;
   order.reserve(registry_.size());

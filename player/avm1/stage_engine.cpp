@@ -1,0 +1,359 @@
+#include "player/avm1/stage_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <variant>
+
+namespace gleam::avm1 {
+namespace {
+
+constexpr double kDefaultFrameRate = 12.0;
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+// The method a clip event calls on the clip's script object.
+const char* MethodOf(player::ClipEvent event) {
+  switch (event) {
+    case player::kClipLoad: return "onLoad";
+    case player::kClipEnterFrame: return "onEnterFrame";
+    case player::kClipUnload: return "onUnload";
+    case player::kClipMouseMove: return "onMouseMove";
+    case player::kClipMouseDown: return "onMouseDown";
+    case player::kClipMouseUp: return "onMouseUp";
+    case player::kClipKeyDown: return "onKeyDown";
+    case player::kClipKeyUp: return "onKeyUp";
+    case player::kClipData: return "onData";
+    case player::kClipPress: return "onPress";
+    case player::kClipRelease: return "onRelease";
+    case player::kClipReleaseOutside: return "onReleaseOutside";
+    case player::kClipRollOver: return "onRollOver";
+    case player::kClipRollOut: return "onRollOut";
+    case player::kClipDragOver: return "onDragOver";
+    case player::kClipDragOut: return "onDragOut";
+    default: return nullptr;
+  }
+}
+
+const char* MethodOf(player::ButtonCondition transition) {
+  switch (transition) {
+    case player::kButtonIdleToOverUp: return "onRollOver";
+    case player::kButtonOverUpToIdle: return "onRollOut";
+    case player::kButtonOverUpToOverDown: return "onPress";
+    case player::kButtonOverDownToOverUp: return "onRelease";
+    case player::kButtonOverDownToOutDown: return "onDragOut";
+    case player::kButtonOutDownToOverDown: return "onDragOver";
+    case player::kButtonOutDownToIdle: return "onReleaseOutside";
+    default: return nullptr;
+  }
+}
+
+double Round(double value, double step) {
+  return std::round(value / step) * step;
+}
+
+}  // namespace
+
+StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
+                         const player::ScriptEnvironment& environment)
+    : movie_(movie), stage_(stage), environment_(environment), engine_(movie.header().version, *this, *this) {
+  const double rate = movie.header().frame_rate;
+  frame_ms_ = 1000.0 / (rate > 0.0 ? std::min(rate, 120.0) : kDefaultFrameRate);
+  if (environment.clock_start_ms) {
+    clock_start_ms_ = static_cast<double>(*environment.clock_start_ms);
+  } else {
+    clock_start_ms_ = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+  }
+}
+
+StageEngine::~StageEngine() = default;
+
+// --- the stage's side ---
+
+Object* StageEngine::ScriptObject(player::DisplayObject& object) {
+  const auto it = objects_.find(object.id);
+  if (it != objects_.end()) return it->second;
+  auto* made = engine_.heap().Make<ClipObject>(engine_.object_prototype(), object.id);
+  objects_[object.id] = made;
+  return made;
+}
+
+player::DisplayObject* StageEngine::Resolve(Object* clip) {
+  if (!clip || !clip->IsDisplayObject()) return nullptr;
+  player::DisplayObject* object = stage_.Find(static_cast<ClipObject*>(clip)->id());
+  return object && !object->removed ? object : nullptr;
+}
+
+void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
+  ScriptObject(object);
+}
+
+void StageEngine::ConstructObject(player::DisplayObject& object) {
+  if (!object.clip_actions) return;
+  for (const player::ClipAction& action : *object.clip_actions)
+    if (action.events & (player::kClipInitialize | player::kClipConstruct)) RunBlock(object, action.actions);
+}
+
+void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
+  objects_.erase(object.id);
+}
+
+void StageEngine::RunBlock(player::DisplayObject& target, const player::ActionBlock& block) {
+  if (block.empty() || !block.movie) return;
+  engine_.RunActions(block.movie, block.offset, std::size_t{block.offset} + block.length,
+                     ScriptObject(target));
+}
+
+void StageEngine::RunFrameActions(player::DisplayObject& target, const player::ActionBlock& block) {
+  RunBlock(target, block);
+}
+
+void StageEngine::RunInitActions(player::DisplayObject& root, std::uint16_t,
+                                 const player::ActionBlock& block) {
+  RunBlock(root, block);
+}
+
+void StageEngine::DispatchClipEvent(player::DisplayObject& object, player::ClipEvent event,
+                                    std::uint8_t key_code) {
+  Object* self = ScriptObject(object);
+  if (object.clip_actions) {
+    for (const player::ClipAction& action : *object.clip_actions) {
+      if (!(action.events & event)) continue;
+      if (event == player::kClipKeyPress && action.key_code != key_code) continue;
+      RunBlock(object, action.actions);
+    }
+  }
+  const char* method = MethodOf(event);
+  if (!method || (object.removed && event != player::kClipUnload)) return;
+  const Value handler = engine_.GetMember(self, engine_.Intern(method));
+  if (handler.IsObject() && handler.object()->AsFunction()) engine_.CallFromHost(handler, self, Args());
+}
+
+void StageEngine::DispatchButtonEvent(player::DisplayObject& button, player::ButtonCondition transition,
+                                      std::uint8_t key_code) {
+  const auto* sprite = button.character ? std::get_if<player::SpriteCharacter>(button.character) : nullptr;
+  // A button's actions run on the timeline that holds it.
+  player::DisplayObject* timeline = button.parent ? button.parent : &button;
+  if (sprite && sprite->button) {
+    for (const player::ButtonAction& action : sprite->button->actions) {
+      const bool matches = key_code ? action.key_code == key_code : (action.conditions & transition) != 0;
+      if (matches) RunBlock(*timeline, action.actions);
+    }
+  }
+  const char* method = key_code ? nullptr : MethodOf(transition);
+  if (!method) return;
+  Object* self = ScriptObject(button);
+  const Value handler = engine_.GetMember(self, engine_.Intern(method));
+  if (handler.IsObject() && handler.object()->AsFunction()) engine_.CallFromHost(handler, self, Args());
+}
+
+void StageEngine::FrameStarting() {
+  engine_.RunTimers();
+}
+
+void StageEngine::CollectGarbage() {
+  engine_.MaybeCollect();
+}
+
+// --- the display world ---
+
+Object* StageEngine::Level(int level) {
+  return level == 0 ? ScriptObject(stage_.root_object()) : nullptr;
+}
+
+Object* StageEngine::Parent(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  return object && object->parent ? ScriptObject(*object->parent) : nullptr;
+}
+
+Object* StageEngine::Child(Object* clip, std::u16string_view name) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object || name.empty()) return nullptr;
+  player::DisplayObject* child = stage_.FindChild(*object, Utf16ToUtf8(name), engine_.swf_version() >= 7);
+  return child ? ScriptObject(*child) : nullptr;
+}
+
+std::u16string StageEngine::TargetPath(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object) return u"";
+  std::u16string path;
+  for (; object && object->parent; object = object->parent) path = u"." + Utf8ToUtf16(object->name) + path;
+  return u"_level0" + path;
+}
+
+std::u16string StageEngine::SlashPath(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object) return u"";
+  std::u16string path;
+  for (; object && object->parent; object = object->parent) path = u"/" + Utf8ToUtf16(object->name) + path;
+  return path.empty() ? u"/" : path;
+}
+
+void StageEngine::Play(Object* clip) {
+  if (player::DisplayObject* object = Resolve(clip)) stage_.SetPlaying(*object, true);
+}
+
+void StageEngine::Stop(Object* clip) {
+  if (player::DisplayObject* object = Resolve(clip)) stage_.SetPlaying(*object, false);
+}
+
+void StageEngine::GotoFrame(Object* clip, int frame, bool play) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object || !object->sprite) return;
+  stage_.GotoFrame(*object, frame);
+  stage_.SetPlaying(*object, play);
+}
+
+bool StageEngine::GotoLabel(Object* clip, std::u16string_view label, bool play) {
+  const int frame = FrameOfLabel(clip, label);
+  if (frame < 0) return false;
+  GotoFrame(clip, frame, play);
+  return true;
+}
+
+void StageEngine::NextFrame(Object* clip) {
+  if (player::DisplayObject* object = Resolve(clip); object && object->sprite)
+    GotoFrame(clip, object->sprite->current_frame + 1, false);
+}
+
+void StageEngine::PreviousFrame(Object* clip) {
+  if (player::DisplayObject* object = Resolve(clip); object && object->sprite)
+    GotoFrame(clip, std::max(0, object->sprite->current_frame - 1), false);
+}
+
+int StageEngine::CurrentFrame(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  return object && object->sprite ? object->sprite->current_frame : 0;
+}
+
+int StageEngine::TotalFrames(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  return object && object->sprite ? static_cast<int>(object->sprite->timeline->frames.size()) : 0;
+}
+
+int StageEngine::FrameOfLabel(Object* clip, std::u16string_view label) {
+  player::DisplayObject* object = Resolve(clip);
+  return object ? stage_.FindLabel(*object, Utf16ToUtf8(label)) : -1;
+}
+
+void StageEngine::CallFrame(Object* clip, int frame) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object || !object->sprite) return;
+  const auto& frames = object->sprite->timeline->frames;
+  if (frame < 0 || frame >= static_cast<int>(frames.size())) return;
+  for (const player::ActionBlock& block : frames[static_cast<std::size_t>(frame)].actions)
+    RunBlock(*object, block);
+}
+
+// Properties by index: _x, _y, _xscale, _yscale, _currentframe, _totalframes, _alpha,
+// _visible, _width, _height, _rotation, _target, _framesloaded, _name, _droptarget, _url,
+// _highquality, _focusrect, _soundbuftime, _quality, _xmouse, _ymouse.
+Value StageEngine::GetProperty(Object* clip, int index) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object) return Value();
+  const player::Matrix& m = object->matrix;
+  switch (index) {
+    case 0: return Value(Round(m.tx / 20.0, 0.05));
+    case 1: return Value(Round(m.ty / 20.0, 0.05));
+    case 2: return Value(std::hypot(m.a, m.b) * 100.0);
+    case 3: return Value(std::hypot(m.c, m.d) * 100.0);
+    case 4: return Value(CurrentFrame(clip) + 1);
+    case 5: return Value(TotalFrames(clip));
+    case 6: return Value(static_cast<double>(object->cxform.mult_a) * 100.0);
+    case 7: return Value(object->visible);
+    case 8:
+    case 9: return Value(0);
+    case 10: return Value(std::atan2(m.b, m.a) * 180.0 / 3.14159265358979323846);
+    case 11: return Value(engine_.NewString(SlashPath(clip)));
+    case 12: return Value(TotalFrames(clip));
+    case 13: return Value(engine_.NewStringUtf8(object->name));
+    case 14: return Value(engine_.Intern(""));
+    case 15: return Value(engine_.NewStringUtf8(environment_.movie_path));
+    case 16: return Value(1);
+    case 17: return Value(1);
+    case 18: return Value(5);
+    case 19: return Value(engine_.Intern("HIGH"));
+    case 20:
+    case 21: return Value(0);
+    default: return Value();
+  }
+}
+
+void StageEngine::SetProperty(Object* clip, int index, const Value& value) {
+  player::DisplayObject* object = Resolve(clip);
+  if (!object) return;
+  const double number = engine_.ToNumber(value);
+  switch (index) {
+    case 0:
+      if (std::isfinite(number)) object->matrix.tx = std::round(number * 20.0);
+      break;
+    case 1:
+      if (std::isfinite(number)) object->matrix.ty = std::round(number * 20.0);
+      break;
+    case 6:
+      if (std::isfinite(number)) object->cxform.mult_a = static_cast<float>(number / 100.0);
+      break;
+    case 7: object->visible = engine_.ToBoolean(value); break;
+    case 13: object->name = engine_.ToUtf8(value); break;
+    default: break;
+  }
+}
+
+void StageEngine::CloneSprite(Object* source, std::u16string_view name, int depth) {
+  if (player::DisplayObject* object = Resolve(source))
+    stage_.Duplicate(*object, Utf16ToUtf8(name), depth + player::kScriptDepthOffset);
+}
+
+void StageEngine::RemoveSprite(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  // Only what scripts may own goes: objects at script depths.
+  if (object && object->parent && object->script_depth() >= 0) stage_.Remove(*object);
+}
+
+void StageEngine::TraceRoots(Tracer& tracer) {
+  for (const auto& [id, object] : objects_) tracer.Mark(object);
+}
+
+// --- the host ---
+
+void StageEngine::Trace(std::string_view line) {
+  if (environment_.trace) environment_.trace(line);
+}
+
+void StageEngine::Warn(std::string_view message) {
+  if (environment_.warning) environment_.warning(message);
+}
+
+double StageEngine::MovieTimeMs() {
+  return static_cast<double>(stage_.frames_played()) * frame_ms_;
+}
+
+double StageEngine::LocalOffsetMs(double utc_ms) {
+  if (!std::isfinite(utc_ms)) return 0;
+  const std::time_t seconds = static_cast<std::time_t>(std::floor(utc_ms / 1000.0));
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return 0;
+  return static_cast<double>(local.tm_gmtoff) * 1000.0;
+}
+
+std::optional<std::string> StageEngine::ReadFileBesideMovie(std::string_view relative_path) {
+  if (environment_.movie_path.empty()) return std::nullopt;
+  const std::filesystem::path relative{std::string(relative_path)};
+  if (relative.empty() || relative.is_absolute()) return std::nullopt;
+  for (const auto& part : relative)
+    if (part == "..") return std::nullopt;
+  const std::filesystem::path path = std::filesystem::path(environment_.movie_path).parent_path() / relative;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) ||
+      std::filesystem::file_size(path, error) > kMaxFileBytes)
+    return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace gleam::avm1

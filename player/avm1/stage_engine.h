@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "player/avm1/display_host.h"
+#include "player/avm1/engine.h"
+#include "player/script_engine.h"
+#include "player/script_environment.h"
+#include "player/stage.h"
+
+namespace gleam::avm1 {
+
+// The script object of a display object. It names the object by id, so once the object has
+// left the stage the script object is a dead reference whose calls do nothing.
+class ClipObject final : public Object {
+ public:
+  ClipObject(Object* proto, player::DisplayObjectId id) : Object(proto), id_(id) {}
+  bool IsDisplayObject() const override { return true; }
+  std::string_view TypeOf() const override { return "movieclip"; }
+  player::DisplayObjectId id() const { return id_; }
+
+ private:
+  player::DisplayObjectId id_;
+};
+
+// ActionScript 1/2 for a movie's stage: the timeline's script engine, and the display world
+// and host the interpreter asks of.
+class StageEngine final : public player::ScriptEngine, public DisplayHost, public ScriptHost {
+ public:
+  StageEngine(const player::Movie& movie, player::Stage& stage, const player::ScriptEnvironment& environment);
+  ~StageEngine() override;
+
+  // --- player::ScriptEngine ---
+  void DisplayObjectCreated(player::DisplayObject& object) override;
+  void ConstructObject(player::DisplayObject& object) override;
+  void DisplayObjectRemoved(player::DisplayObject& object) override;
+  void RunFrameActions(player::DisplayObject& target, const player::ActionBlock& block) override;
+  void RunInitActions(player::DisplayObject& root, std::uint16_t sprite_id,
+                      const player::ActionBlock& block) override;
+  void DispatchClipEvent(player::DisplayObject& object, player::ClipEvent event,
+                         std::uint8_t key_code) override;
+  void DispatchButtonEvent(player::DisplayObject& button, player::ButtonCondition transition,
+                           std::uint8_t key_code) override;
+  void FrameStarting() override;
+  void CollectGarbage() override;
+
+  // --- DisplayHost ---
+  Object* Level(int level) override;
+  Object* Parent(Object* clip) override;
+  Object* Child(Object* clip, std::u16string_view name) override;
+  std::u16string TargetPath(Object* clip) override;
+  std::u16string SlashPath(Object* clip) override;
+  void Play(Object* clip) override;
+  void Stop(Object* clip) override;
+  void GotoFrame(Object* clip, int frame, bool play) override;
+  bool GotoLabel(Object* clip, std::u16string_view label, bool play) override;
+  void NextFrame(Object* clip) override;
+  void PreviousFrame(Object* clip) override;
+  int CurrentFrame(Object* clip) override;
+  int TotalFrames(Object* clip) override;
+  int FramesLoaded(Object* clip) override { return TotalFrames(clip); }
+  int FrameOfLabel(Object* clip, std::u16string_view label) override;
+  void CallFrame(Object* clip, int frame) override;
+  Value GetProperty(Object* clip, int index) override;
+  void SetProperty(Object* clip, int index, const Value& value) override;
+  void CloneSprite(Object* source, std::u16string_view name, int depth) override;
+  void RemoveSprite(Object* clip) override;
+  void StartDrag(Object*, bool, const std::optional<DragBounds>&) override {}
+  void StopDrag() override {}
+  void RequestUrl(UrlKind, std::u16string_view, std::u16string_view, int, Object*) override {}
+  void ToggleQuality() override {}
+  void StopSounds() override {}
+  void TraceRoots(Tracer& tracer) override;
+
+  // --- ScriptHost ---
+  void Trace(std::string_view line) override;
+  void Warn(std::string_view message) override;
+  double MovieTimeMs() override;
+  double WallClockStartMs() override { return clock_start_ms_; }
+  double LocalOffsetMs(double utc_ms) override;
+  std::optional<std::string> ReadFileBesideMovie(std::string_view relative_path) override;
+  void FsCommand(std::string_view, std::string_view) override {}
+
+ private:
+  // The live display object a script object stands for, or null.
+  player::DisplayObject* Resolve(Object* clip);
+  Object* ScriptObject(player::DisplayObject& object);
+  void RunBlock(player::DisplayObject& target, const player::ActionBlock& block);
+
+  const player::Movie& movie_;
+  player::Stage& stage_;
+  player::ScriptEnvironment environment_;
+  double clock_start_ms_ = 0;
+  double frame_ms_ = 0;
+  std::unordered_map<player::DisplayObjectId, ClipObject*> objects_;
+  Engine engine_;  // last: it asks the members above from its constructor on
+};
+
+}  // namespace gleam::avm1
