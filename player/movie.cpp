@@ -33,7 +33,8 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
 
   TagContext context{*movie, movie->root_, {}, false};
   ReadTags(context, reader);
-  if (!context.pending.commands.empty() || !context.pending.labels.empty())
+  if (!context.pending.commands.empty() || !context.pending.labels.empty() ||
+      !context.pending.abc_blocks.empty() || !context.pending.symbol_classes.empty())
     movie->root_.frames.push_back(std::move(context.pending));
   movie->root_.frames.resize(std::max<std::size_t>(header.frame_count, 1));
   return movie;

@@ -123,6 +123,10 @@ class Movie {
   void set_file_attributes(std::uint32_t flags) { file_attributes_ = flags; }
   void set_script_limits(const ScriptLimits& limits) { script_limits_ = limits; }
   void Export(const std::string& name, std::uint16_t id) { exports_.try_emplace(name, id); }
+  const SceneAndFrameLabels& scene_labels() const { return scene_labels_; }
+  void set_scene_labels(SceneAndFrameLabels labels) { scene_labels_ = std::move(labels); }
+  std::size_t abc_block_count() const { return abc_block_count_; }
+  void count_abc_block() { ++abc_block_count_; }
 
  private:
   MovieHeader header_;
@@ -135,6 +139,8 @@ class Movie {
   std::uint32_t file_attributes_ = 0;
   ScriptLimits script_limits_;
   std::map<std::string, std::uint16_t> exports_;
+  SceneAndFrameLabels scene_labels_;
+  std::size_t abc_block_count_ = 0;
 };
 
 }  // namespace gleam::player

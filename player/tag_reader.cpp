@@ -5,6 +5,7 @@
 
 #include "player/bitmap_tags.h"
 #include "player/feature_tags.h"
+#include "player/script_tags.h"
 
 namespace gleam::player {
 namespace {
@@ -132,6 +133,8 @@ const std::unordered_map<std::uint16_t, TagFunction>& ControlTags() {
       {kRemoveObject2, RemoveObject2}, {kSetBackgroundColor, SetBackgroundColor},
       {kDoAction, DoAction},         {kDoInitAction, DoInitAction},     {kExportAssets, ExportAssets},
       {kFileAttributes, FileAttributes}, {kScriptLimits, ScriptLimitsTag},
+      {kDoAbc, DoAbc},               {kDoAbc1, DoAbc1},                 {kSymbolClass, SymbolClass},
+      {kDefineSceneAndFrameLabelData, DefineSceneAndFrameLabelData},
   };
   return table;
 }

@@ -10,6 +10,7 @@
 #include "player/action_block.h"
 #include "player/display_effects.h"
 #include "player/geometry.h"
+#include "player/script_tags.h"
 
 namespace gleam::player {
 
@@ -49,6 +50,8 @@ struct Frame {
   std::vector<std::string> labels;
   std::vector<ActionBlock> actions;  // DoAction tags, in tag order; run when the frame is entered
   std::vector<InitAction> init_actions;
+  std::vector<AbcBlock> abc_blocks;              // ActionScript 3 code, in tag order
+  std::vector<SymbolClassEntry> symbol_classes;  // classes bound to characters
 };
 
 // The frames of the root or of a sprite; there is always at least one frame.

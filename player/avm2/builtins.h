@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string>
+
+#include "player/avm2/vm.h"
+
+namespace gleam::avm2 {
+
+// Installers of the native library, one per group of classes.
+void InstallObjectClasses(VM& vm);  // Object, Class, Function, global functions
+void InstallNumberClasses(VM& vm);  // Boolean, Number, int, uint, Math
+void InstallStringClass(VM& vm);
+void InstallArrayClass(VM& vm);
+void InstallVectorClasses(VM& vm);
+void InstallErrorClasses(VM& vm);
+void InstallDateClass(VM& vm);
+void InstallRegExpClass(VM& vm);
+void InstallJsonClass(VM& vm);
+void InstallXmlClasses(VM& vm);    // Namespace, QName, XML, XMLList
+void InstallUtilsPackage(VM& vm);  // flash.utils
+void InstallDisplayStubs(VM& vm);  // the few flash.* classes movies need to start
+
+// Arguments with defaults.
+inline Value Arg(Args args, std::size_t i) {
+  return i < args.size() ? args[i] : Value();
+}
+
+// A short hexadecimal id for an object, as Flash shows in coercion messages.
+std::u16string ObjectId(const Object* object);
+// "[object ClassName]" for plain objects.
+std::u16string ObjectToString(VM& vm, const Value& v);
+// The name of a class with "::" between package and name, as getQualifiedClassName gives.
+std::u16string QualifiedClassName(VM& vm, const Value& v);
+
+// Arrays.
+class ArrayObject : public Object {
+ public:
+  ArrayObject() : Object(ObjectKind::kArray) {}
+  std::vector<Value> values;
+  bool GetKey(VM& vm, const Value& key, Value* out) override;
+  bool SetKey(VM& vm, const Value& key, const Value& value) override;
+  bool HasKey(VM& vm, const Value& key, bool* has) override;
+  bool DeleteKey(VM& vm, const Value& key, bool* deleted) override;
+  std::uint32_t EnumCount() const override;
+  Value EnumName(VM& vm, std::uint32_t index) override;
+  Value EnumValue(VM& vm, std::uint32_t index) override;
+  void Trace(Tracer& tracer) const override;
+};
+ArrayObject* AsArray(const Value& v);
+// The array index a key names, if it is one (a whole number below 2^32 - 1).
+bool ArrayIndex(VM& vm, const Value& key, std::uint32_t* index);
+std::u16string JoinArray(VM& vm, const std::vector<Value>& values, const std::u16string& separator);
+
+// Vectors.
+ClassObject* MakeVectorClass(VM& vm, ClassObject* element);
+
+// Namespaces and qualified names.
+struct QNameParts {
+  const Namespace* ns = nullptr;  // null: any namespace
+  String* name = nullptr;
+};
+Value MakeNamespaceObject(VM& vm, const Namespace* ns, String* prefix);
+const Namespace* NamespaceOf(VM& vm, const Value& v);
+QNameParts QNameOf(VM& vm, Object* qname);
+
+// XML hooks the VM's operators use.
+bool XmlEquals(VM& vm, const Value& a, const Value& b, bool strict);
+Value XmlConcat(VM& vm, const Value& a, const Value& b);
+Value XmlDescendants(VM& vm, const Value& object, const Multiname& name);
+Value XmlCallFallback(VM& vm, const Value& object, const Multiname& name, Args args);
+std::u16string XmlEscape(const std::u16string& text, bool attribute);
+
+// Proxy: calls through flash_proxy::callProperty.
+Value ProxyCall(VM& vm, Object* proxy, const Multiname& name, Args args);
+
+// Errors.
+Value ErrorToString(VM& vm, Value this_value, Args args);
+
+}  // namespace gleam::avm2
+
+namespace gleam::avm2 {
+
+// Regular expressions, for String's methods.
+bool IsRegExp(const Value& v);
+Value RegExpMatch(VM& vm, Object* regexp, String* text);
+Value RegExpReplace(VM& vm, Object* regexp, String* text, const Value& replacement);
+int RegExpSearch(VM& vm, Object* regexp, String* text);
+Value RegExpSplit(VM& vm, Object* regexp, String* text, std::uint32_t limit);
+// Expands $&, $1.., $`, $' in a replacement string.
+std::u16string ExpandReplacement(const std::u16string& pattern, const std::u16string& subject,
+                                 std::size_t match_start, std::size_t match_end,
+                                 const std::vector<std::pair<int, int>>& groups);
+
+}  // namespace gleam::avm2
