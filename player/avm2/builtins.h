@@ -75,6 +75,7 @@ Value ProxyCall(VM& vm, Object* proxy, const Multiname& name, Args args);
 
 // Errors.
 Value ErrorToString(VM& vm, Value this_value, Args args);
+std::u16string ErrorStackTrace(const Object* error);
 
 }  // namespace gleam::avm2
 

@@ -8,6 +8,7 @@ class ErrorObject : public Object {
  public:
   ErrorObject() : Object(ObjectKind::kError) {}
   int error_id = 0;
+  std::u16string stack_trace;  // "\n\tat Class/method()" lines, innermost first
 };
 
 Object* AllocError(VM& vm, ClassObject*) {
@@ -20,6 +21,11 @@ void ErrorCtor(VM& vm, Object* instance, Args args) {
   vm.SetPublic(Value::Obj(error), u"message",
                message.IsUndefined() ? Value::Str(vm.Intern(u"")) : Value::Str(vm.ToString(message)));
   error->error_id = args.size() > 1 ? vm.ToInt32(args[1]) : 0;
+  for (auto it = vm.call_stack.rbegin(); it != vm.call_stack.rend(); ++it) {
+    const std::u16string& name = (*it)->name;
+    error->stack_trace +=
+        u"\n\tat " + (name.empty() ? std::u16string(u"Function/<anonymous>") : name) + u"()";
+  }
 }
 
 Value ErrorId(VM&, Value self, Args) {
@@ -37,6 +43,11 @@ Value ErrorCall(VM& vm, ClassObject* klass, Args args) {
 }
 
 }  // namespace
+
+std::u16string ErrorStackTrace(const Object* error) {
+  if (!error || error->kind() != ObjectKind::kError) return u"";
+  return static_cast<const ErrorObject*>(error)->stack_trace;
+}
 
 Value ErrorToString(VM& vm, Value self, Args) {
   if (!self.IsObject()) return vm.Str(u"Error");

@@ -58,8 +58,13 @@ Value VM::RunCode(MethodInfo* method, ScopeChain* scope, Value* locals, ClassObj
     if (!object.IsObject()) return false;
     Object* o = object.object;
     if (FindBinding(o->traits(), mn)) return true;
-    if (o->kind() == ObjectKind::kGlobal && mn.name && IsPublicName(mn))
-      if (DynamicProperties* dyn = o->dynamic_if_any(); dyn && dyn->Find(mn.name)) return true;
+    if (!mn.name || !IsPublicName(mn)) return false;
+    // Native classes keep their methods on prototypes; the global object's prototype chain
+    // is not searched, so that Object.prototype's names do not shadow definitions.
+    if (DynamicProperties* dyn = o->dynamic_if_any(); dyn && dyn->Find(mn.name)) return true;
+    if (o->kind() == ObjectKind::kGlobal || o->kind() == ObjectKind::kActivation) return false;
+    for (Object* p = o->proto(); p && p != object_class->prototype; p = p->proto())
+      if (DynamicProperties* dyn = p->dynamic_if_any(); dyn && dyn->Find(mn.name)) return true;
     return false;
   };
   auto find_property = [&](const Multiname& mn, bool strict) -> Value {

@@ -133,12 +133,14 @@ Value VM::Invoke(MethodInfo* method, ScopeChain* scope, const Value& this_value,
   }
   frame_top += frame_size;
   ++call_depth;
+  call_stack.push_back(method);
   struct Unwind {
     VM* vm;
     std::size_t size;
     ~Unwind() {
       vm->frame_top -= size;
       --vm->call_depth;
+      vm->call_stack.pop_back();
     }
   } unwind{this, frame_size};
   Value result = RunCode(method, scope, locals, declaring);
@@ -152,7 +154,7 @@ Value VM::Invoke(MethodInfo* method, ScopeChain* scope, const Value& this_value,
 }
 
 void VM::BuildTraits(AbcUnit* unit, const std::vector<AbcTrait>& traits, Traits* out, ScopeChain* scope,
-                     ClassObject* declaring, bool) {
+                     ClassObject* declaring, bool is_static) {
   const AbcFile& file = *unit->file;
   for (const AbcTrait& trait : traits) {
     const AbcMultiname& name = file.multinames[trait.name];
@@ -219,8 +221,11 @@ void VM::BuildTraits(AbcUnit* unit, const std::vector<AbcTrait>& traits, Traits*
       case TraitKind::kGetter:
       case TraitKind::kSetter: {
         MethodInfo* method = &unit->methods[trait.index];
-        std::u16string owner = declaring ? declaring->full_name : u"global";
-        method->name = owner + u"/" + key.name->text();
+        const std::u16string owner = declaring ? declaring->full_name + (is_static ? u"$" : u"") : u"global";
+        const char16_t* prefix = trait.kind == TraitKind::kGetter   ? u"get "
+                                 : trait.kind == TraitKind::kSetter ? u"set "
+                                                                    : u"";
+        method->name = owner + u"/" + prefix + key.name->text();
         MethodEntry entry{method, scope, nullptr, declaring};
         Binding binding = existing ? *existing : Binding{};
         auto place = [&](std::int32_t current) {
@@ -278,7 +283,8 @@ ClassObject* VM::NewClass(AbcUnit* unit, std::uint32_t index, ClassObject* base,
   }
   klass->instance_traits = traits;
   klass->iinit = &unit->methods[instance.init];
-  if (klass->iinit->name.empty()) klass->iinit->name = klass->full_name;
+  klass->iinit->name = klass->full_name;
+  unit->methods[file.classes[index].init].name = klass->full_name + u"$cinit";
   BuildTraits(unit, instance.traits, traits, klass->scope, klass, false);
   if (base) klass->interfaces = base->interfaces;
   for (std::uint32_t iface : instance.interfaces) {
@@ -310,6 +316,7 @@ void VM::InitScript(AbcUnit* unit, std::uint32_t index) {
   ScopeChain* scope = heap_.Make<ScopeChain>(nullptr, Value::Obj(global), false);
   BuildTraits(unit, unit->file->scripts[index].traits, traits, scope, nullptr, false);
   global->Init(object_class, traits, object_class->prototype);
+  unit->methods[unit->file->scripts[index].init].name = u"global$init";
   Invoke(&unit->methods[unit->file->scripts[index].init], nullptr, Value::Obj(global), {}, nullptr);
   script.state = ScriptInfo::State::kDone;
 }

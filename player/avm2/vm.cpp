@@ -105,7 +105,7 @@ std::u16string VM::FormatUncaught(const Value& error) {
   // Flash prints an uncaught error's stack trace line: "Name: Error #id: message".
   if (error.IsObject() && error.object->kind() == ObjectKind::kError) {
     try {
-      return ToText(error);
+      return ToText(error) + ErrorStackTrace(error.object);
     } catch (...) {
     }
   }

@@ -283,6 +283,9 @@ class VM {
   std::size_t frame_top = 0;
   std::vector<std::uint8_t> with_flags;
   NativeFunction* current_native = nullptr;
+  // State of the embedder's display classes (owned here so it goes with the VM).
+  std::shared_ptr<void> display_state;
+  std::vector<MethodInfo*> call_stack;  // for stack traces of errors
 };
 
 }  // namespace gleam::avm2

@@ -8,7 +8,6 @@ void InstallRegExpClass(VM&) {}
 void InstallJsonClass(VM&) {}
 void InstallXmlClasses(VM&) {}
 void InstallUtilsPackage(VM&) {}
-void InstallDisplayStubs(VM&) {}
 ClassObject* MakeVectorClass(VM&, ClassObject*) {
   return nullptr;
 }

@@ -1,0 +1,673 @@
+// The flash.events and flash.display classes movies need to start: EventDispatcher, Event,
+// DisplayObject and its containers, Sprite, MovieClip and Stage.
+#include "player/avm2/display.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/timeline.h"
+
+namespace gleam::avm2 {
+
+void DisplayNode::Trace(Tracer& tracer) const {
+  Object::Trace(tracer);
+  for (const Listener& listener : listeners) {
+    tracer.Mark(listener.type);
+    TraceValue(tracer, listener.function);
+  }
+  tracer.Mark(parent);
+  for (DisplayNode* child : children) tracer.Mark(child);
+  tracer.Mark(name);
+  for (const auto& [frame, script] : frame_scripts) TraceValue(tracer, script);
+}
+
+DisplayState& Display(VM& vm) {
+  if (!vm.display_state) vm.display_state = std::make_shared<DisplayState>();
+  return *static_cast<DisplayState*>(vm.display_state.get());
+}
+
+namespace {
+
+class EventObject : public Object {
+ public:
+  EventObject() : Object(ObjectKind::kPlain) {}
+  String* type = nullptr;
+  bool bubbles = false, cancelable = false, default_prevented = false, stopped = false, stopped_now = false;
+  int phase = 2;
+  Value target, current_target;
+  void Trace(Tracer& tracer) const override {
+    Object::Trace(tracer);
+    tracer.Mark(type);
+    TraceValue(tracer, target);
+    TraceValue(tracer, current_target);
+  }
+};
+
+ClassObject* g_event_class_marker = nullptr;  // only compared, never dereferenced
+
+DisplayNode* Node(VM& vm, const Value& self) {
+  if (self.IsObject() && self.object->kind() == ObjectKind::kDisplay)
+    return static_cast<DisplayNode*>(self.object);
+  vm.ThrowError(ErrorType::kTypeError, 1034, {vm.ClassNameOf(self), u"flash.events.EventDispatcher"});
+}
+
+EventObject* AsEvent(const Value& v) {
+  if (!v.IsObject()) return nullptr;
+  return dynamic_cast<EventObject*>(v.object);
+}
+
+Object* AllocNode(VM& vm, ClassObject*) {
+  DisplayNode* node = vm.heap().Make<DisplayNode>();
+  DisplayState& state = Display(vm);
+  if (state.next_timeline) {
+    node->timeline = state.next_timeline;
+    node->total_frames = state.next_total_frames;
+    state.next_timeline = nullptr;
+  }
+  return node;
+}
+
+Object* AllocDisplay(VM& vm, ClassObject* klass) {
+  DisplayNode* node = static_cast<DisplayNode*>(AllocNode(vm, klass));
+  node->is_display = true;
+  return node;
+}
+
+Object* AllocEvent(VM& vm, ClassObject*) {
+  return vm.heap().Make<EventObject>();
+}
+
+Object* Abstract(VM& vm, ClassObject* klass) {
+  vm.ThrowError(ErrorType::kArgumentError, 2012, {klass->qname.name->text() + u"$"});
+}
+
+// --- EventDispatcher ---
+
+Value AddEventListener(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  Listener listener;
+  listener.type = vm.Intern(vm.ToString(Arg(args, 0)));
+  listener.function = Arg(args, 1);
+  if (!listener.function.IsObject()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"listener"});
+  listener.capture = vm.ToBoolean(Arg(args, 2));
+  listener.priority = vm.ToInt32(Arg(args, 3));
+  for (const Listener& existing : node->listeners)
+    if (existing.type == listener.type && existing.capture == listener.capture &&
+        vm.StrictEquals(existing.function, listener.function))
+      return Value();
+  node->listeners.push_back(listener);
+  if (listener.type->text() == u"enterFrame") {
+    auto& list = Display(vm).enter_frame_listeners;
+    if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
+  }
+  return Value();
+}
+
+Value RemoveEventListener(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  String* type = vm.Intern(vm.ToString(Arg(args, 0)));
+  const Value function = Arg(args, 1);
+  const bool capture = vm.ToBoolean(Arg(args, 2));
+  auto& list = node->listeners;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Listener& l) {
+                              return l.type == type && l.capture == capture &&
+                                     vm.StrictEquals(l.function, function);
+                            }),
+             list.end());
+  return Value();
+}
+
+Value HasEventListener(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  String* type = vm.Intern(vm.ToString(Arg(args, 0)));
+  for (const Listener& l : node->listeners)
+    if (l.type == type) return Value::Bool(true);
+  return Value::Bool(false);
+}
+
+void Deliver(VM& vm, DisplayNode* node, EventObject* event, const Value& event_value, bool capture) {
+  std::vector<Listener> matching;
+  for (const Listener& l : node->listeners)
+    if (l.type == event->type && l.capture == capture) matching.push_back(l);
+  std::stable_sort(matching.begin(), matching.end(),
+                   [](const Listener& a, const Listener& b) { return a.priority > b.priority; });
+  event->current_target = Value::Obj(node);
+  for (const Listener& l : matching) {
+    if (event->stopped_now) break;
+    const Value arg[] = {event_value};
+    vm.Call(l.function, Value::Null(), arg);
+  }
+}
+
+Value DispatchEvent(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  Value event_value = Arg(args, 0);
+  EventObject* event = AsEvent(event_value);
+  if (!event) vm.ThrowError(ErrorType::kTypeError, 2007, {u"event"});
+  if (!event->target.IsUndefined() && !event->target.IsNull()) {
+    event_value = vm.CallPublic(event_value, u"clone", {});
+    event = AsEvent(event_value);
+    if (!event) vm.ThrowError(ErrorType::kTypeError, 1034, {u"Object", u"flash.events.Event"});
+  }
+  event->target = Value::Obj(node);
+  std::vector<DisplayNode*> ancestors;
+  for (DisplayNode* p = node->parent; p; p = p->parent) ancestors.push_back(p);
+  event->phase = 1;
+  for (auto it = ancestors.rbegin(); it != ancestors.rend() && !event->stopped; ++it)
+    Deliver(vm, *it, event, event_value, true);
+  event->phase = 2;
+  if (!event->stopped) Deliver(vm, node, event, event_value, false);
+  if (event->bubbles) {
+    event->phase = 3;
+    for (DisplayNode* p : ancestors) {
+      if (event->stopped) break;
+      Deliver(vm, p, event, event_value, false);
+    }
+  }
+  event->current_target = Value::Null();
+  return Value::Bool(!event->default_prevented);
+}
+
+void EventDispatcherCtor(VM&, Object*, Args) {}
+
+// --- Event ---
+
+void EventCtor(VM& vm, Object* instance, Args args) {
+  auto* event = static_cast<EventObject*>(instance);
+  event->type = vm.Intern(vm.ToString(Arg(args, 0)));
+  event->bubbles = vm.ToBoolean(Arg(args, 1));
+  event->cancelable = vm.ToBoolean(Arg(args, 2));
+  event->target = Value::Null();
+  event->current_target = Value::Null();
+}
+
+EventObject* ThisEvent(VM& vm, const Value& self) {
+  EventObject* event = AsEvent(self);
+  if (!event) vm.ThrowError(ErrorType::kTypeError, 1034, {vm.ClassNameOf(self), u"flash.events.Event"});
+  return event;
+}
+
+Value EventType(VM& vm, Value self, Args) {
+  return Value::Str(ThisEvent(vm, self)->type);
+}
+Value EventBubbles(VM& vm, Value self, Args) {
+  return Value::Bool(ThisEvent(vm, self)->bubbles);
+}
+Value EventCancelable(VM& vm, Value self, Args) {
+  return Value::Bool(ThisEvent(vm, self)->cancelable);
+}
+Value EventTarget(VM& vm, Value self, Args) {
+  return ThisEvent(vm, self)->target;
+}
+Value EventCurrentTarget(VM& vm, Value self, Args) {
+  return ThisEvent(vm, self)->current_target;
+}
+Value EventPhase(VM& vm, Value self, Args) {
+  return Value::Int(ThisEvent(vm, self)->phase);
+}
+Value StopPropagation(VM& vm, Value self, Args) {
+  ThisEvent(vm, self)->stopped = true;
+  return Value();
+}
+Value StopImmediatePropagation(VM& vm, Value self, Args) {
+  EventObject* event = ThisEvent(vm, self);
+  event->stopped = event->stopped_now = true;
+  return Value();
+}
+Value PreventDefault(VM& vm, Value self, Args) {
+  EventObject* event = ThisEvent(vm, self);
+  if (event->cancelable) event->default_prevented = true;
+  return Value();
+}
+Value IsDefaultPrevented(VM& vm, Value self, Args) {
+  return Value::Bool(ThisEvent(vm, self)->default_prevented);
+}
+
+Value EventClone(VM& vm, Value self, Args) {
+  EventObject* event = ThisEvent(vm, self);
+  const Value args[] = {Value::Str(event->type), Value::Bool(event->bubbles), Value::Bool(event->cancelable)};
+  return Value::Obj(vm.ConstructClass(self.object->klass(), args));
+}
+
+Value FormatToString(VM& vm, Value self, Args args) {
+  std::u16string out = u"[" + vm.ToText(Arg(args, 0));
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::u16string name = vm.ToText(args[i]);
+    const Value v = vm.GetPublic(self, name);
+    out += u" " + name + u"=" + (v.IsString() ? u"\"" + vm.ToText(v) + u"\"" : vm.ToText(v));
+  }
+  return vm.Str(out + u"]");
+}
+
+Value EventToString(VM& vm, Value self, Args) {
+  EventObject* event = ThisEvent(vm, self);
+  const std::u16string name = self.object->klass() ? self.object->klass()->qname.name->text() : u"Event";
+  return vm.Str(u"[" + name + u" type=\"" + event->type->text() + u"\" bubbles=" +
+                (event->bubbles ? u"true" : u"false") + u" cancelable=" +
+                (event->cancelable ? u"true" : u"false") + u" eventPhase=" + NumberToString(event->phase) +
+                u"]");
+}
+
+// --- DisplayObject ---
+
+Value GetName(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  return node->name ? Value::Str(node->name) : Value::Null();
+}
+Value SetName(VM& vm, Value self, Args args) {
+  Node(vm, self)->name = vm.ToString(Arg(args, 0));
+  return Value();
+}
+Value GetParent(VM& vm, Value self, Args) {
+  return Value::Obj(Node(vm, self)->parent);
+}
+Value GetRoot(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  DisplayState& state = Display(vm);
+  for (DisplayNode* n = node; n; n = n->parent)
+    if (n == state.root) return Value::Obj(n);
+  return Value::Null();
+}
+Value GetStage(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  DisplayState& state = Display(vm);
+  for (DisplayNode* n = node; n; n = n->parent)
+    if (n == state.stage) return Value::Obj(n);
+  return Value::Null();
+}
+
+#define GLEAM_NUMBER_PROPERTY(NAME, FIELD)             \
+  Value Get##NAME(VM& vm, Value self, Args) {          \
+    return Value::Numeric(Node(vm, self)->FIELD);      \
+  }                                                    \
+  Value Set##NAME(VM& vm, Value self, Args args) {     \
+    Node(vm, self)->FIELD = vm.ToNumber(Arg(args, 0)); \
+    return Value();                                    \
+  }
+GLEAM_NUMBER_PROPERTY(X, x)
+GLEAM_NUMBER_PROPERTY(Y, y)
+GLEAM_NUMBER_PROPERTY(ScaleX, scale_x)
+GLEAM_NUMBER_PROPERTY(ScaleY, scale_y)
+GLEAM_NUMBER_PROPERTY(Rotation, rotation)
+GLEAM_NUMBER_PROPERTY(Alpha, alpha)
+#undef GLEAM_NUMBER_PROPERTY
+
+Value GetVisible(VM& vm, Value self, Args) {
+  return Value::Bool(Node(vm, self)->visible);
+}
+Value SetVisible(VM& vm, Value self, Args args) {
+  Node(vm, self)->visible = vm.ToBoolean(Arg(args, 0));
+  return Value();
+}
+
+// --- DisplayObjectContainer ---
+
+Value NumChildren(VM& vm, Value self, Args) {
+  return Value::Int(static_cast<std::int32_t>(Node(vm, self)->children.size()));
+}
+
+void Detach(DisplayNode* child) {
+  if (!child->parent) return;
+  auto& siblings = child->parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+  child->parent = nullptr;
+}
+
+Value AddChildAt(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const Value child_value = Arg(args, 0);
+  if (child_value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
+  DisplayNode* child = Node(vm, child_value);
+  std::size_t index =
+      args.size() > 1 ? static_cast<std::size_t>(std::max(0, vm.ToInt32(args[1]))) : node->children.size();
+  Detach(child);
+  if (index > node->children.size()) vm.ThrowError(ErrorType::kRangeError, 2006);
+  node->children.insert(node->children.begin() + index, child);
+  child->parent = node;
+  DispatchSimpleEvent(vm, child, u"added");
+  return child_value;
+}
+
+Value AddChild(VM& vm, Value self, Args args) {
+  const Value child = Arg(args, 0);
+  const Value pair[] = {child};
+  return AddChildAt(vm, self, pair);
+}
+
+Value RemoveChild(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const Value child_value = Arg(args, 0);
+  if (child_value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
+  DisplayNode* child = Node(vm, child_value);
+  if (child->parent != node) vm.ThrowError(ErrorType::kArgumentError, 2025);
+  DispatchSimpleEvent(vm, child, u"removed");
+  Detach(child);
+  return child_value;
+}
+
+Value RemoveChildAt(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const int index = vm.ToInt32(Arg(args, 0));
+  if (index < 0 || index >= static_cast<int>(node->children.size()))
+    vm.ThrowError(ErrorType::kRangeError, 2006);
+  DisplayNode* child = node->children[index];
+  Detach(child);
+  return Value::Obj(child);
+}
+
+Value GetChildAt(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const int index = vm.ToInt32(Arg(args, 0));
+  if (index < 0 || index >= static_cast<int>(node->children.size()))
+    vm.ThrowError(ErrorType::kRangeError, 2006);
+  return Value::Obj(node->children[index]);
+}
+
+Value GetChildByName(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const std::u16string name = vm.ToText(Arg(args, 0));
+  for (DisplayNode* child : node->children)
+    if (child->name && child->name->text() == name) return Value::Obj(child);
+  return Value::Null();
+}
+
+Value GetChildIndex(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  DisplayNode* child = Node(vm, Arg(args, 0));
+  for (std::size_t i = 0; i < node->children.size(); ++i)
+    if (node->children[i] == child) return Value::Int(static_cast<std::int32_t>(i));
+  vm.ThrowError(ErrorType::kArgumentError, 2025);
+}
+
+Value Contains(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  const Value v = Arg(args, 0);
+  if (!v.IsObject() || v.object->kind() != ObjectKind::kDisplay) return Value::Bool(false);
+  for (DisplayNode* n = static_cast<DisplayNode*>(v.object); n; n = n->parent)
+    if (n == node) return Value::Bool(true);
+  return Value::Bool(false);
+}
+
+// --- MovieClip ---
+
+Value CurrentFrame(VM& vm, Value self, Args) {
+  return Value::Int(Node(vm, self)->current_frame);
+}
+Value TotalFrames(VM& vm, Value self, Args) {
+  return Value::Int(Node(vm, self)->total_frames);
+}
+Value IsPlaying(VM& vm, Value self, Args) {
+  return Value::Bool(Node(vm, self)->playing);
+}
+
+Value CurrentLabel(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  if (!node->timeline) return Value::Null();
+  for (int f = node->current_frame; f >= 1; --f) {
+    const auto& frames = node->timeline->frames;
+    if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
+      return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
+  }
+  return Value::Null();
+}
+
+Value CurrentFrameLabel(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  if (!node->timeline) return Value::Null();
+  const auto& frames = node->timeline->frames;
+  const int f = node->current_frame;
+  if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
+    return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
+  return Value::Null();
+}
+
+Value AddFrameScript(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    const int frame = vm.ToInt32(args[i]);
+    if (frame < 0 || frame >= std::max(node->total_frames, 1)) continue;
+    if (args[i + 1].IsNullish())
+      node->frame_scripts.erase(frame);
+    else
+      node->frame_scripts[frame] = args[i + 1];
+  }
+  return Value();
+}
+
+Value Stop(VM& vm, Value self, Args) {
+  Node(vm, self)->playing = false;
+  return Value();
+}
+Value Play(VM& vm, Value self, Args) {
+  Node(vm, self)->playing = true;
+  return Value();
+}
+
+int FrameArgument(VM& vm, DisplayNode* node, const Value& v) {
+  if (v.IsString()) {
+    const std::u16string& text = v.string->text();
+    const int frame = FrameOfLabel(node, text);
+    if (frame > 0) return frame;
+    const double d = StringToNumber(text);
+    if (!std::isnan(d)) return static_cast<int>(d);
+    vm.ThrowError(ErrorType::kArgumentError, 2109, {text, u""});
+  }
+  return vm.ToInt32(v);
+}
+
+void Goto(VM& vm, DisplayNode* node, int frame, bool play) {
+  frame = std::clamp(frame, 1, std::max(node->total_frames, 1));
+  node->playing = play;
+  if (frame == node->current_frame) return;
+  node->current_frame = frame;
+  node->frame_script_pending = true;
+  RunFrameScript(vm, node);
+}
+
+Value GotoAndStop(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  Goto(vm, node, FrameArgument(vm, node, Arg(args, 0)), false);
+  return Value();
+}
+Value GotoAndPlay(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  Goto(vm, node, FrameArgument(vm, node, Arg(args, 0)), true);
+  return Value();
+}
+Value NextFrame(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  Goto(vm, node, node->current_frame + 1, false);
+  return Value();
+}
+Value PrevFrame(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  Goto(vm, node, node->current_frame - 1, false);
+  return Value();
+}
+
+// --- Stage ---
+
+Value StageWidth(VM& vm, Value, Args) {
+  return Value::Int(Display(vm).stage_width);
+}
+Value StageHeight(VM& vm, Value, Args) {
+  return Value::Int(Display(vm).stage_height);
+}
+Value FrameRate(VM& vm, Value, Args) {
+  return Value::Numeric(Display(vm).frame_rate);
+}
+Value SetFrameRate(VM& vm, Value, Args args) {
+  Display(vm).frame_rate = vm.ToNumber(Arg(args, 0));
+  return Value();
+}
+
+Value Graphics(VM& vm, Value self, Args) {
+  DisplayNode* node = Node(vm, self);
+  const PropKey key{vm.public_ns(), vm.Intern(u"__graphics")};
+  (void)key;
+  Value existing;
+  if (DynamicProperties* dyn = node->dynamic_if_any())
+    if (Value* v = dyn->Find(vm.Intern(u" graphics"))) return *v;
+  ClassObject* graphics = vm.FindClass(u"flash.display.Graphics");
+  const Value value = Value::Obj(vm.heap().Make<Object>());
+  value.object->Init(graphics, graphics->instance_traits, graphics->prototype);
+  value.object->set_dynamic(false);
+  node->dynamic().Set(vm.Intern(u" graphics"), value, false);
+  (void)existing;
+  return value;
+}
+
+Value Ignore(VM&, Value, Args) {
+  return Value();
+}
+
+}  // namespace
+
+ClassObject* EventClass(VM& vm) {
+  return vm.FindClass(u"flash.events.Event");
+}
+
+int FrameOfLabel(const DisplayNode* clip, const std::u16string& label) {
+  if (!clip->timeline) return 0;
+  const std::string utf8 = Utf16ToUtf8(label);
+  const auto& frames = clip->timeline->frames;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    for (const std::string& l : frames[i].labels)
+      if (l == utf8) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type) {
+  bool any = false;
+  for (DisplayNode* n = target; n && !any; n = n->parent)
+    for (const Listener& l : n->listeners)
+      if (l.type->text() == type) any = true;
+  if (!any) return;
+  ClassObject* event_class = EventClass(vm);
+  const Value args[] = {vm.Str(type), Value::Bool(type == u"added" || type == u"removed")};
+  const Value event = Value::Obj(vm.ConstructClass(event_class, args));
+  const Value dispatch_args[] = {event};
+  DispatchEvent(vm, Value::Obj(target), dispatch_args);
+}
+
+void RunFrameScript(VM& vm, DisplayNode* clip) {
+  // A script that moves the playhead runs the new frame's script; a chain of gotos stops
+  // after a bounded number of steps.
+  for (int guard = 0; guard < 64 && clip->frame_script_pending; ++guard) {
+    clip->frame_script_pending = false;
+    const auto it = clip->frame_scripts.find(clip->current_frame - 1);
+    if (it == clip->frame_scripts.end()) return;
+    vm.Call(it->second, Value::Obj(clip), {});
+  }
+}
+
+void InstallDisplayStubs(VM& vm) {
+  ClassObject* dispatcher = vm.DefineClass(u"flash.events", u"EventDispatcher", vm.object_class, AllocNode);
+  dispatcher->native_ctor = EventDispatcherCtor;
+  vm.DefineProtoMethod(dispatcher, u"addEventListener", AddEventListener, 2);
+  vm.DefineProtoMethod(dispatcher, u"removeEventListener", RemoveEventListener, 2);
+  vm.DefineProtoMethod(dispatcher, u"hasEventListener", HasEventListener, 1);
+  vm.DefineProtoMethod(dispatcher, u"willTrigger", HasEventListener, 1);
+  vm.DefineProtoMethod(dispatcher, u"dispatchEvent", DispatchEvent, 1);
+
+  ClassObject* event = vm.DefineClass(u"flash.events", u"Event", vm.object_class, AllocEvent);
+  g_event_class_marker = event;
+  event->native_ctor = EventCtor;
+  vm.DefineAccessor(event, u"type", EventType, nullptr);
+  vm.DefineAccessor(event, u"bubbles", EventBubbles, nullptr);
+  vm.DefineAccessor(event, u"cancelable", EventCancelable, nullptr);
+  vm.DefineAccessor(event, u"target", EventTarget, nullptr);
+  vm.DefineAccessor(event, u"currentTarget", EventCurrentTarget, nullptr);
+  vm.DefineAccessor(event, u"eventPhase", EventPhase, nullptr);
+  vm.DefineProtoMethod(event, u"stopPropagation", StopPropagation, 0);
+  vm.DefineProtoMethod(event, u"stopImmediatePropagation", StopImmediatePropagation, 0);
+  vm.DefineProtoMethod(event, u"preventDefault", PreventDefault, 0);
+  vm.DefineProtoMethod(event, u"isDefaultPrevented", IsDefaultPrevented, 0);
+  vm.DefineProtoMethod(event, u"clone", EventClone, 0);
+  vm.DefineProtoMethod(event, u"toString", EventToString, 0);
+  vm.DefineProtoMethod(event, u"formatToString", FormatToString, 1);
+  const std::pair<const char16_t*, const char16_t*> types[] = {
+      {u"ENTER_FRAME", u"enterFrame"},
+      {u"EXIT_FRAME", u"exitFrame"},
+      {u"FRAME_CONSTRUCTED", u"frameConstructed"},
+      {u"ADDED", u"added"},
+      {u"ADDED_TO_STAGE", u"addedToStage"},
+      {u"REMOVED", u"removed"},
+      {u"REMOVED_FROM_STAGE", u"removedFromStage"},
+      {u"COMPLETE", u"complete"},
+      {u"INIT", u"init"},
+      {u"CHANGE", u"change"},
+      {u"RENDER", u"render"},
+      {u"RESIZE", u"resize"},
+      {u"OPEN", u"open"},
+      {u"CLOSE", u"close"},
+      {u"ACTIVATE", u"activate"},
+      {u"DEACTIVATE", u"deactivate"},
+      {u"CANCEL", u"cancel"},
+      {u"SELECT", u"select"},
+      {u"UNLOAD", u"unload"},
+      {u"SOUND_COMPLETE", u"soundComplete"},
+      {u"SCROLL", u"scroll"},
+      {u"CONNECT", u"connect"},
+      {u"TAB_CHILDREN_CHANGE", u"tabChildrenChange"},
+  };
+  for (const auto& [name, value] : types) vm.DefineConstant(event, name, vm.Str(value));
+
+  ClassObject* display_object = vm.DefineClass(u"flash.display", u"DisplayObject", dispatcher, AllocDisplay);
+  vm.DefineAccessor(display_object, u"name", GetName, SetName);
+  vm.DefineAccessor(display_object, u"parent", GetParent, nullptr);
+  vm.DefineAccessor(display_object, u"root", GetRoot, nullptr);
+  vm.DefineAccessor(display_object, u"stage", GetStage, nullptr);
+  vm.DefineAccessor(display_object, u"x", GetX, SetX);
+  vm.DefineAccessor(display_object, u"y", GetY, SetY);
+  vm.DefineAccessor(display_object, u"scaleX", GetScaleX, SetScaleX);
+  vm.DefineAccessor(display_object, u"scaleY", GetScaleY, SetScaleY);
+  vm.DefineAccessor(display_object, u"rotation", GetRotation, SetRotation);
+  vm.DefineAccessor(display_object, u"alpha", GetAlpha, SetAlpha);
+  vm.DefineAccessor(display_object, u"visible", GetVisible, SetVisible);
+  ClassObject* interactive = vm.DefineClass(u"flash.display", u"InteractiveObject", display_object);
+  ClassObject* container = vm.DefineClass(u"flash.display", u"DisplayObjectContainer", interactive);
+  vm.DefineAccessor(container, u"numChildren", NumChildren, nullptr);
+  vm.DefineProtoMethod(container, u"addChild", AddChild, 1);
+  vm.DefineProtoMethod(container, u"addChildAt", AddChildAt, 2);
+  vm.DefineProtoMethod(container, u"removeChild", RemoveChild, 1);
+  vm.DefineProtoMethod(container, u"removeChildAt", RemoveChildAt, 1);
+  vm.DefineProtoMethod(container, u"getChildAt", GetChildAt, 1);
+  vm.DefineProtoMethod(container, u"getChildByName", GetChildByName, 1);
+  vm.DefineProtoMethod(container, u"getChildIndex", GetChildIndex, 1);
+  vm.DefineProtoMethod(container, u"contains", Contains, 1);
+  ClassObject* graphics = vm.DefineClass(u"flash.display", u"Graphics", vm.object_class);
+  for (const char16_t* name : {u"clear", u"beginFill", u"endFill", u"lineStyle", u"moveTo", u"lineTo",
+                               u"drawRect", u"drawCircle", u"drawEllipse", u"drawRoundRect", u"curveTo",
+                               u"beginGradientFill", u"beginBitmapFill", u"cubicCurveTo"})
+    vm.DefineProtoMethod(graphics, name, Ignore, 0);
+  ClassObject* sprite = vm.DefineClass(u"flash.display", u"Sprite", container);
+  vm.DefineAccessor(sprite, u"graphics", Graphics, nullptr);
+  for (ClassObject* klass : {sprite}) klass->native_ctor = EventDispatcherCtor;
+  ClassObject* clip = vm.DefineClass(u"flash.display", u"MovieClip", sprite);
+  clip->is_sealed = false;
+  vm.DefineAccessor(clip, u"currentFrame", CurrentFrame, nullptr);
+  vm.DefineAccessor(clip, u"totalFrames", TotalFrames, nullptr);
+  vm.DefineAccessor(clip, u"framesLoaded", TotalFrames, nullptr);
+  vm.DefineAccessor(clip, u"isPlaying", IsPlaying, nullptr);
+  vm.DefineAccessor(clip, u"currentLabel", CurrentLabel, nullptr);
+  vm.DefineAccessor(clip, u"currentFrameLabel", CurrentFrameLabel, nullptr);
+  vm.DefineProtoMethod(clip, u"addFrameScript", AddFrameScript, 2);
+  vm.DefineProtoMethod(clip, u"stop", Stop, 0);
+  vm.DefineProtoMethod(clip, u"play", Play, 0);
+  vm.DefineProtoMethod(clip, u"gotoAndStop", GotoAndStop, 1);
+  vm.DefineProtoMethod(clip, u"gotoAndPlay", GotoAndPlay, 1);
+  vm.DefineProtoMethod(clip, u"nextFrame", NextFrame, 0);
+  vm.DefineProtoMethod(clip, u"prevFrame", PrevFrame, 0);
+  ClassObject* stage = vm.DefineClass(u"flash.display", u"Stage", container);
+  vm.DefineAccessor(stage, u"stageWidth", StageWidth, nullptr);
+  vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
+  vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
+  vm.DefineClass(u"flash.display", u"Shape", display_object);
+  vm.DefineClass(u"flash.display", u"Bitmap", display_object);
+  for (const char16_t* abstract : {u"AVM1Movie"})
+    vm.DefineClass(u"flash.display", abstract, display_object, Abstract);
+}
+
+}  // namespace gleam::avm2

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "player/avm2/builtins.h"
+
+namespace gleam::player {
+struct Timeline;
+}
+
+namespace gleam::avm2 {
+
+struct Listener {
+  String* type = nullptr;
+  Value function;
+  bool capture = false;
+  int priority = 0;
+};
+
+// An EventDispatcher and, for display classes, the display object behind it: listeners,
+// parent and children, and a clip's playhead over its timeline.
+class DisplayNode : public Object {
+ public:
+  DisplayNode() : Object(ObjectKind::kDisplay) {}
+  std::vector<Listener> listeners;
+  bool is_display = false;
+  DisplayNode* parent = nullptr;
+  std::vector<DisplayNode*> children;
+  String* name = nullptr;
+  double x = 0, y = 0, scale_x = 1, scale_y = 1, rotation = 0, alpha = 1;
+  bool visible = true;
+  // Clips.
+  const player::Timeline* timeline = nullptr;
+  int current_frame = 1;  // 1-based
+  int total_frames = 1;
+  bool playing = true;
+  std::map<int, Value> frame_scripts;  // 0-based frame
+  bool frame_script_pending = false;
+  void Trace(Tracer& tracer) const override;
+};
+
+// Display state the runner and the display classes share; lives in the VM.
+struct DisplayState {
+  DisplayNode* root = nullptr;
+  DisplayNode* stage = nullptr;
+  const player::Timeline* next_timeline = nullptr;  // for the next clip the runner makes
+  int next_total_frames = 1;
+  std::vector<DisplayNode*> enter_frame_listeners;
+  double frame_rate = 24;
+  int stage_width = 550, stage_height = 400;
+};
+
+DisplayState& Display(VM& vm);
+ClassObject* EventClass(VM& vm);
+// Dispatches an event of `type` at `target`; returns false if a listener threw.
+void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);
+// Runs a clip's pending frame script (after a goto or on entering a frame).
+void RunFrameScript(VM& vm, DisplayNode* clip);
+// The frame a label names on the clip's timeline, or 0.
+int FrameOfLabel(const DisplayNode* clip, const std::u16string& label);
+
+}  // namespace gleam::avm2

@@ -1,0 +1,111 @@
+// The scripted corpus's ActionScript 3 cases: each movie is played for its frames with a
+// trace sink and the output compared with what Flash Player printed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "player/avm2/movie_runner.h"
+#include "player/avm2/vm.h"
+#include "player/movie.h"
+#include "player/swf_error.h"
+
+namespace gleam::avm2 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The clock the outputs were recorded with: 2001-02-03 04:05:06 in UTC+05:45.
+constexpr double kClockStartMs = 981152406000.0;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string Normalize(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') continue;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+struct CaseResult {
+  bool exact = false;
+  std::string output;
+};
+
+CaseResult RunCase(const fs::path& dir, int frames) {
+  CaseResult result;
+  const std::string bytes = ReadText(dir / "test.swf");
+  std::unique_ptr<player::Movie> movie;
+  try {
+    movie = player::Movie::Parse(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  } catch (const player::SwfError& error) {
+    result.output = std::string("(movie rejected: ") + error.what() + ")\n";
+    return result;
+  }
+  VmLimits limits;
+  limits.instruction_budget = 20'000'000;
+  VM vm(limits);
+  vm.set_clock_start_ms(kClockStartMs);
+  vm.set_trace_sink([&](const std::string& line) { result.output += line + "\n"; });
+  MovieRunner runner(*movie, vm);
+  runner.Start();
+  for (int frame = 1; frame < frames; ++frame) runner.NextFrame();
+  return result;
+}
+
+int FramesOf(const std::string& case_json) {
+  static const std::regex frames_pattern("\"frames\"\\s*:\\s*(\\d+)");
+  std::smatch match;
+  // The case's own "frames" comes before the images' entries.
+  if (std::regex_search(case_json, match, frames_pattern)) return std::stoi(match[1]);
+  return 1;
+}
+
+// Exact passes are a floor: fewer means a regression.
+constexpr int kExactFloor = 0;
+
+TEST(Avm2Conformance, ScriptedCorpus) {
+  const char* corpus = std::getenv("GLEAMCAST_CORPUS_DIR");
+  const fs::path root = corpus ? fs::path(corpus) / "scripted" : fs::path();
+  if (!corpus || !fs::exists(root)) GTEST_SKIP() << "corpus not found";
+  setenv("TZ", "Asia/Kathmandu", 1);
+  tzset();
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    const std::string json = ReadText(entry.path() / "case.json");
+    if (json.find("\"avm\": 2") != std::string::npos) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  const char* filter = std::getenv("GLEAMCAST_AVM2_CASE");
+  int exact = 0, total = 0;
+  std::ofstream report("avm2_conformance.txt");
+  for (const fs::path& dir : cases) {
+    if (filter && dir.filename().string().find(filter) == std::string::npos) continue;
+    ++total;
+    const int frames = FramesOf(ReadText(dir / "case.json"));
+    const CaseResult result = RunCase(dir, frames);
+    const std::string expected = Normalize(ReadText(dir / "expected.txt"));
+    const bool pass = Normalize(result.output) == expected;
+    exact += pass;
+    report << (pass ? "PASS " : "FAIL ") << dir.filename().string() << "\n";
+    if (filter && !pass) std::cout << "--- got\n" << result.output << "--- expected\n" << expected;
+  }
+  std::cout << "AVM2 conformance: " << exact << " of " << total << " exact\n";
+  EXPECT_GE(exact, filter ? 0 : kExactFloor);
+}
+
+}  // namespace
+}  // namespace gleam::avm2
