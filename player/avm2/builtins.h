@@ -18,6 +18,7 @@ void InstallRegExpClass(VM& vm);
 void InstallJsonClass(VM& vm);
 void InstallXmlClasses(VM& vm);    // Namespace, QName, XML, XMLList
 void InstallUtilsPackage(VM& vm);  // flash.utils
+void InstallByteArrayClass(VM& vm);
 void InstallDisplayStubs(VM& vm);  // the few flash.* classes movies need to start
 
 // Arguments with defaults.

@@ -38,6 +38,17 @@ std::u16string ObjectToString(VM& vm, const Value& v) {
   return u"[object " + (klass ? klass->qname.name->text() : std::u16string(u"Object")) + u"]";
 }
 
+namespace {
+
+Value ClassPrototype(VM& vm, Value self, Args) {
+  if (self.IsObject() && self.object->kind() == ObjectKind::kClass)
+    return Value::Obj(static_cast<ClassObject*>(self.object)->prototype);
+  (void)vm;
+  return Value();
+}
+
+}  // namespace
+
 // --- defining natives ---
 
 ClassObject* VM::DefineClass(const std::u16string& package, const std::u16string& name,
@@ -135,6 +146,7 @@ void VM::InstallBuiltins() {
   class_class = DefineClass(u"", u"Class", object_class);
   class_class->prototype->Init(object_class, object_class->instance_traits, object_class->prototype);
   class_class->prototype->dynamic().Set(Intern(u"constructor"), Value::Obj(class_class), false);
+  DefineAccessor(class_class, u"prototype", ClassPrototype, nullptr);
   for (ClassObject* klass : {object_class, class_class}) {
     Traits* statics = NewTraits(class_class->instance_traits);
     klass->Init(class_class, statics, class_class->prototype);
@@ -157,6 +169,7 @@ void VM::InstallBuiltins() {
   InstallJsonClass(*this);
   InstallXmlClasses(*this);
   InstallUtilsPackage(*this);
+  InstallByteArrayClass(*this);
   InstallDisplayStubs(*this);
 }
 
@@ -228,13 +241,6 @@ Value ObjectCall(VM& vm, ClassObject*, Args args) {
   const Value v = Arg(args, 0);
   if (v.IsNullish()) return Value::Obj(vm.NewObject());
   return v;
-}
-
-Value ClassPrototype(VM& vm, Value self, Args) {
-  if (self.IsObject() && self.object->kind() == ObjectKind::kClass)
-    return Value::Obj(static_cast<ClassObject*>(self.object)->prototype);
-  (void)vm;
-  return Value();
 }
 
 Value FunctionPrototype(VM& vm, Value self, Args) {
@@ -497,7 +503,6 @@ void InstallObjectClasses(VM& vm) {
   vm.DefineProtoMethod(object, u"toString", ObjectToStringNative, 0);
   vm.DefineProtoMethod(object, u"toLocaleString", ObjectToStringNative, 0);
   vm.DefineProtoMethod(object, u"valueOf", ObjectValueOf, 0);
-  vm.DefineAccessor(vm.class_class, u"prototype", ClassPrototype, nullptr);
   vm.DefineConstant(object, u"length", Value::Int(1));
 
   ClassObject* function = vm.function_class;

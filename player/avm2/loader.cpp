@@ -370,7 +370,6 @@ ClassObject* VM::ApplyType(ClassObject* generic, ClassObject* param) {
   if (param == int_class) return vector_int_class;
   if (param == uint_class) return vector_uint_class;
   if (param == number_class) return vector_number_class;
-  if (!param) return vector_object_class;
   const auto it = vector_class->applied.find(param);
   if (it != vector_class->applied.end()) return it->second;
   ClassObject* klass = MakeVectorClass(*this, param);

@@ -333,12 +333,22 @@ Value VM::Call(const Value& function, const Value& this_value, Args args) {
     if (f->kind() == ObjectKind::kFunction) {
       FunctionObject* fn = static_cast<FunctionObject*>(f);
       NativeFunction* saved = current_native;
-      if (auto* native = dynamic_cast<NativeFunction*>(fn)) current_native = native;
+      auto* native = dynamic_cast<NativeFunction*>(fn);
+      if (native) {
+        // Native code can recurse through conversions (an array that contains itself).
+        if (call_depth >= limits_.max_call_depth) ThrowError(ErrorType::kError, 1023);
+        current_native = native;
+        ++call_depth;
+      }
       struct Restore {
         VM* vm;
         NativeFunction* saved;
-        ~Restore() { vm->current_native = saved; }
-      } restore{this, saved};
+        bool counted;
+        ~Restore() {
+          vm->current_native = saved;
+          if (counted) --vm->call_depth;
+        }
+      } restore{this, saved, native != nullptr};
       return fn->Call(*this, this_value, args);
     }
     if (f->kind() == ObjectKind::kClass) {

@@ -1,16 +1,11 @@
+// XML, XMLList, Namespace, QName and Proxy are not implemented yet: the operators that reach
+// them (E4X descendants and filters, runtime qualified names, proxied calls) behave as they
+// do for other objects.
 #include "player/avm2/builtins.h"
 
 namespace gleam::avm2 {
 
-void InstallVectorClasses(VM&) {}
-void InstallDateClass(VM&) {}
-void InstallRegExpClass(VM&) {}
-void InstallJsonClass(VM&) {}
 void InstallXmlClasses(VM&) {}
-void InstallUtilsPackage(VM&) {}
-ClassObject* MakeVectorClass(VM&, ClassObject*) {
-  return nullptr;
-}
 Value MakeNamespaceObject(VM&, const Namespace*, String*) {
   return Value();
 }
@@ -26,8 +21,8 @@ bool XmlEquals(VM&, const Value&, const Value&, bool) {
 Value XmlConcat(VM&, const Value&, const Value&) {
   return Value();
 }
-Value XmlDescendants(VM&, const Value&, const Multiname&) {
-  return Value();
+Value XmlDescendants(VM& vm, const Value& object, const Multiname&) {
+  vm.ThrowError(ErrorType::kTypeError, 1016, {vm.ClassNameOf(object)});
 }
 Value XmlCallFallback(VM&, const Value&, const Multiname&, Args) {
   return Value();
@@ -36,21 +31,6 @@ std::u16string XmlEscape(const std::u16string& text, bool) {
   return text;
 }
 Value ProxyCall(VM&, Object*, const Multiname&, Args) {
-  return Value();
-}
-bool IsRegExp(const Value&) {
-  return false;
-}
-Value RegExpMatch(VM&, Object*, String*) {
-  return Value();
-}
-Value RegExpReplace(VM&, Object*, String* s, const Value&) {
-  return Value::Str(s);
-}
-int RegExpSearch(VM&, Object*, String*) {
-  return -1;
-}
-Value RegExpSplit(VM&, Object*, String*, std::uint32_t) {
   return Value();
 }
 

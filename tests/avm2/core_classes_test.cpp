@@ -1,0 +1,353 @@
+// The language's own library, one table per class, on assembled scripts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "player/avm2/opcodes.h"
+#include "tests/avm2/avm2_test_util.h"
+
+namespace gleam::avm2 {
+namespace {
+
+using W = test_support::CodeWriter;
+
+// new Class(args...)
+W& New(W& c, const char* klass, const std::function<void(W&)>& args, std::uint32_t argc) {
+  c.GetLex(klass);
+  args(c);
+  return c.Construct(argc);
+}
+
+// An array literal of ints.
+W& Ints(W& c, std::initializer_list<int> values) {
+  for (int v : values) c.PushInt(v);
+  return c.OpU30(kNewArray, static_cast<std::uint32_t>(values.size()));
+}
+
+TEST(CoreClasses, Array) {
+  ExpectValues({
+      {"default sort is by string",
+       [](W& c) {
+         Ints(c, {10, 9, 1}).CallProperty("sort", 0);
+       },
+       "1,10,9"},
+      {"NUMERIC",
+       [](W& c) {
+         Ints(c, {10, 9, 1}).PushInt(16).CallProperty("sort", 1);
+       },
+       "1,9,10"},
+      {"NUMERIC|DESCENDING",
+       [](W& c) {
+         Ints(c, {10, 9, 1}).PushInt(18).CallProperty("sort", 1);
+       },
+       "10,9,1"},
+      {"RETURNINDEXEDARRAY",
+       [](W& c) {
+         Ints(c, {30, 10, 20}).PushInt(24).CallProperty("sort", 1);
+       },
+       "1,2,0"},
+      {"UNIQUESORT with equal elements",
+       [](W& c) {
+         Ints(c, {2, 1, 2}).PushInt(4).CallProperty("sort", 1);
+       },
+       "0"},
+      {"join",
+       [](W& c) {
+         Ints(c, {1, 2, 3}).PushString("-").CallProperty("join", 1);
+       },
+       "1-2-3"},
+      {"holes join as empty", [](W& c) { c.Op(kPushNull).PushInt(1).Op(kPushUndefined).OpU30(kNewArray, 3); },
+       ",1,"},
+      {"splice returns the removed",
+       [](W& c) {
+         Ints(c, {1, 2, 3, 4}).PushInt(1).PushInt(2).CallProperty("splice", 2);
+       },
+       "2,3"},
+      {"slice with negative start",
+       [](W& c) {
+         Ints(c, {1, 2, 3, 4}).PushInt(-2).CallProperty("slice", 1);
+       },
+       "3,4"},
+      {"indexOf is strict",
+       [](W& c) {
+         Ints(c, {1, 2}).PushString("2").CallProperty("indexOf", 1);
+       },
+       "-1"},
+      {"concat flattens one level",
+       [](W& c) {
+         Ints(c, {1});
+         Ints(c, {2, 3});
+         c.CallProperty("concat", 1);
+       },
+       "1,2,3"},
+      {"new Array(3).length",
+       [](W& c) {
+         New(
+             c, "Array", [](W& a) { a.PushInt(3); }, 1)
+             .GetProperty("length");
+       },
+       "3"},
+      {"new Array(-1) is a RangeError",
+       [](W& c) {
+         New(
+             c, "Array", [](W& a) { a.PushInt(-1); }, 1);
+       },
+       "RangeError: Error #1005: Array index is not a positive integer (-1).\n\tat global$init()"},
+  });
+}
+
+TEST(CoreClasses, String) {
+  ExpectValues({
+      {"substr with negative start",
+       [](W& c) { c.PushString("abcdef").PushInt(-3).PushInt(2).CallProperty("substr", 2); }, "de"},
+      {"substring swaps",
+       [](W& c) { c.PushString("abcdef").PushInt(4).PushInt(1).CallProperty("substring", 2); }, "bcd"},
+      {"slice negative end",
+       [](W& c) { c.PushString("abcdef").PushInt(1).PushInt(-1).CallProperty("slice", 2); }, "bcde"},
+      {"charCodeAt out of range", [](W& c) { c.PushString("a").PushInt(5).CallProperty("charCodeAt", 1); },
+       "NaN"},
+      {"length counts UTF-16 units", [](W& c) { c.PushString("\xF0\x9F\x98\x80").GetProperty("length"); },
+       "2"},
+      {"split by string",
+       [](W& c) { c.PushString("a,b,,c").PushString(",").CallProperty("split", 1).GetProperty("length"); },
+       "4"},
+      {"replace with $&",
+       [](W& c) { c.PushString("cat").PushString("a").PushString("[$&]").CallProperty("replace", 2); },
+       "c[a]t"},
+      {"toUpperCase", [](W& c) { c.PushString("straße").CallProperty("toUpperCase", 0); }, "STRAßE"},
+      {"fromCharCode",
+       [](W& c) { c.GetLex("String").PushInt(72).PushInt(105).CallProperty("fromCharCode", 2); }, "Hi"},
+      {"lastIndexOf", [](W& c) { c.PushString("abcabc").PushString("b").CallProperty("lastIndexOf", 1); },
+       "4"},
+  });
+}
+
+TEST(CoreClasses, NumberAndMath) {
+  ExpectValues({
+      {"toString(16)", [](W& c) { c.PushInt(255).PushInt(16).CallProperty("toString", 1); }, "ff"},
+      {"toString(2) of a negative", [](W& c) { c.PushInt(-5).PushInt(2).CallProperty("toString", 1); },
+       "-101"},
+      {"toFixed", [](W& c) { c.PushDouble(3.14159).PushInt(2).CallProperty("toFixed", 1); }, "3.14"},
+      {"toExponential", [](W& c) { c.PushInt(12345).PushInt(2).CallProperty("toExponential", 1); },
+       "1.23e+4"},
+      {"toPrecision", [](W& c) { c.PushDouble(0.000123).PushInt(2).CallProperty("toPrecision", 1); },
+       "0.00012"},
+      {"bad radix", [](W& c) { c.PushInt(1).PushInt(1).CallProperty("toString", 1); },
+       "RangeError: Error #1003: The radix argument must be between 2 and 36; got 1.\n\tat global$init()"},
+      {"int()", [](W& c) { c.GetLex("int").Op(kPushNull).PushDouble(-3.9).Op(kCall).U30(1); }, "-3"},
+      {"uint()", [](W& c) { c.GetLex("uint").Op(kPushNull).PushInt(-1).Op(kCall).U30(1); }, "4294967295"},
+      {"Math.round(-0.5) is -0",
+       [](W& c) { c.PushInt(1).GetLex("Math").PushDouble(-0.5).CallProperty("round", 1).Op(kDivide); },
+       "-Infinity"},
+      {"Math.round(2.5)", [](W& c) { c.GetLex("Math").PushDouble(2.5).CallProperty("round", 1); }, "3"},
+      {"Math.max()", [](W& c) { c.GetLex("Math").CallProperty("max", 0); }, "-Infinity"},
+      {"Math.min with NaN", [](W& c) { c.GetLex("Math").PushInt(1).Op(kPushNaN).CallProperty("min", 2); },
+       "NaN"},
+      {"int.MAX_VALUE", [](W& c) { c.GetLex("int").GetProperty("MAX_VALUE"); }, "2147483647"},
+      {"parseInt with radix",
+       [](W& c) { c.GetLex("parseInt").Op(kPushNull).PushString("z1").PushInt(36).Op(kCall).U30(2); },
+       "1261"},
+      {"parseFloat prefix",
+       [](W& c) { c.GetLex("parseFloat").Op(kPushNull).PushString("3.5e2px").Op(kCall).U30(1); }, "350"},
+  });
+}
+
+TEST(CoreClasses, Errors) {
+  ExpectValues({
+      {"toString",
+       [](W& c) {
+         New(
+             c, "RangeError", [](W& a) { a.PushString("bad"); }, 1);
+       },
+       "RangeError: bad"},
+      {"name",
+       [](W& c) {
+         New(
+             c, "TypeError", [](W&) {}, 0)
+             .GetProperty("name");
+       },
+       "TypeError"},
+      {"errorID",
+       [](W& c) {
+         New(
+             c, "Error", [](W& a) { a.PushString("m").PushInt(42); }, 2)
+             .GetProperty("errorID");
+       },
+       "42"},
+      {"empty message",
+       [](W& c) {
+         New(
+             c, "Error", [](W&) {}, 0);
+       },
+       "Error"},
+  });
+}
+
+TEST(CoreClasses, RegExp) {
+  ExpectValues({
+      {"named group",
+       [](W& c) {
+         New(
+             c, "RegExp", [](W& a) { a.PushString("(?P<year>\\d{4})-(?P<month>\\d\\d)"); }, 1);
+         c.PushString("on 2001-02").CallProperty("exec", 1).GetProperty("month");
+       },
+       "02"},
+      {"x flag ignores spaces and comments",
+       [](W& c) {
+         New(
+             c, "RegExp", [](W& a) { a.PushString("a b # comment\n c").PushString("x"); }, 2);
+         c.PushString("xabcx").CallProperty("test", 1);
+       },
+       "true"},
+      {"global replace with groups",
+       [](W& c) {
+         c.PushString("a1b22");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("(\\d+)").PushString("g"); }, 2);
+         c.PushString("<$1>").CallProperty("replace", 2);
+       },
+       "a<1>b<22>"},
+      {"case-insensitive match",
+       [](W& c) {
+         c.PushString("Hello");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("^h.*O$").PushString("i"); }, 2);
+         c.CallProperty("search", 1);
+       },
+       "0"},
+      {"lazy quantifier and backreference",
+       [](W& c) {
+         c.PushString("<b>x</b><b>y</b>");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("<(b)>(.*?)</\\1>"); }, 1);
+         c.CallProperty("match", 1).PushInt(2).GetIndex();
+       },
+       "x"},
+      {"split keeps captures",
+       [](W& c) {
+         c.PushString("a1b2c");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("(\\d)"); }, 1);
+         c.CallProperty("split", 1);
+       },
+       "a,1,b,2,c"},
+      {"catastrophic pattern gives up",
+       [](W& c) {
+         c.PushString("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("^(a+)+$"); }, 1);
+         c.CallProperty("search", 1);
+       },
+       "-1"},
+  });
+}
+
+TEST(CoreClasses, Json) {
+  ExpectValues({
+      {"round trip",
+       [](W& c) {
+         c.GetLex("JSON");
+         c.GetLex("JSON").PushString("{\"a\":[1,2,{\"b\":null}],\"c\":\"\\u0041\"}").CallProperty("parse", 1);
+         c.CallProperty("stringify", 1);
+       },
+       "{\"a\":[1,2,{\"b\":null}],\"c\":\"A\"}"},
+      {"indent",
+       [](W& c) {
+         c.GetLex("JSON");
+         Ints(c, {1});
+         c.Op(kPushNull).PushInt(2).CallProperty("stringify", 3);
+       },
+       "[\n  1\n]"},
+      {"bad input", [](W& c) { c.GetLex("JSON").PushString("{a:1}").CallProperty("parse", 1); },
+       "SyntaxError: Error #1132: Invalid JSON parse input.\n\tat global$init()"},
+  });
+}
+
+TEST(CoreClasses, VectorDictionaryByteArray) {
+  ExpectValues({
+      {"Vector.<int> coerces",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector").GetLex("int").OpU30(kApplyType, 1).Construct(0).OpU30(kSetLocal, 1);
+         c.OpU30(kGetLocal, 1).PushDouble(1.9).CallProperty("push", 1).Op(kPop);
+         c.OpU30(kGetLocal, 1);
+       },
+       "1"},
+      {"Vector read out of range",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector")
+             .GetLex("Number")
+             .OpU30(kApplyType, 1)
+             .Construct(0)
+             .PushInt(3)
+             .GetIndex();
+       },
+       "RangeError: Error #1125: The index 3 is out of range 0.\n\tat global$init()"},
+      {"fixed Vector refuses push",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector")
+             .GetLex("int")
+             .OpU30(kApplyType, 1)
+             .PushInt(1)
+             .Op(kPushTrue)
+             .Construct(2)
+             .PushInt(1)
+             .CallProperty("push", 1);
+       },
+       "RangeError: Error #1126: Cannot change the length of a fixed Vector.\n\tat global$init()"},
+      {"ByteArray is big-endian",
+       [](W& c) {
+         New(
+             c, "flash.utils::ByteArray", [](W&) {}, 0)
+             .OpU30(kSetLocal, 1);
+         c.OpU30(kGetLocal, 1).PushInt(0x01020304).CallProperty("writeInt", 1).Op(kPop);
+         c.OpU30(kGetLocal, 1).GetProperty("0");
+       },
+       "1"},
+      {"ByteArray read past the end",
+       [](W& c) {
+         New(
+             c, "flash.utils::ByteArray", [](W&) {}, 0)
+             .CallProperty("readByte", 0);
+       },
+       "EOFError: Error #2030: End of file was encountered.\n\tat global$init()"},
+  });
+}
+
+TEST(CoreClasses, DateInTheLocalZone) {
+  setenv("TZ", "Asia/Kathmandu", 1);
+  tzset();
+  ExpectValues({
+      {"toString",
+       [](W& c) {
+         New(
+             c, "Date", [](W& a) { a.PushInt(2001).PushInt(1).PushInt(3).PushInt(4).PushInt(5).PushInt(6); },
+             6);
+       },
+       "Sat Feb 3 04:05:06 GMT+0545 2001"},
+      {"getTimezoneOffset",
+       [](W& c) {
+         New(
+             c, "Date", [](W& a) { a.PushInt(2001).PushInt(0).PushInt(1); }, 3)
+             .CallProperty("getTimezoneOffset", 0);
+       },
+       "-345"},
+      {"UTC fields",
+       [](W& c) {
+         New(
+             c, "Date", [](W& a) { a.PushDouble(981152406000.0); }, 1)
+             .CallProperty("getUTCHours", 0);
+       },
+       "22"},
+      {"month overflow rolls the year",
+       [](W& c) {
+         New(
+             c, "Date", [](W& a) { a.PushInt(2000).PushInt(12).PushInt(1); }, 3)
+             .CallProperty("getFullYear", 0);
+       },
+       "2001"},
+  });
+}
+
+}  // namespace
+}  // namespace gleam::avm2
