@@ -22,14 +22,8 @@ class DictionaryObject : public Object {
     if (key.IsObject()) return {key.object, u""};
     return {nullptr, vm.ToText(key)};
   }
-  Value Normal(VM& vm, const Value& key) {
-    if (key.IsObject() || key.IsNumeric()) return key;
-    if (key.IsString()) {
-      std::uint32_t i;
-      if (ArrayIndex(vm, key, &i)) return Value::Uint(i);
-    }
-    return key;
-  }
+  // Keys other than objects are kept as their strings.
+  Value Normal(VM& vm, const Value& key) { return key.IsObject() ? key : Value::Str(vm.ToString(key)); }
   bool GetKey(VM& vm, const Value& key, Value* out) override {
     const auto it = index.find(Id(vm, key));
     if (it == index.end()) return false;

@@ -103,7 +103,7 @@ Value VM::Invoke(MethodInfo* method, ScopeChain* scope, const Value& this_value,
   const std::size_t params = abc.param_types.size();
   const std::size_t required = params - abc.optional.size();
   const bool takes_rest = abc.flags & (kNeedRest | kNeedArguments | kIgnoreRest);
-  if (args.size() < required || (args.size() > params && !takes_rest)) {
+  if (args.size() < required || (args.size() > params && !takes_rest && method->is_trait_method)) {
     ThrowError(
         ErrorType::kArgumentError, 1063,
         {method->name.empty() ? u"Function/<anonymous>()" : method->name + u"()",
@@ -226,6 +226,7 @@ void VM::BuildTraits(AbcUnit* unit, const std::vector<AbcTrait>& traits, Traits*
                                  : trait.kind == TraitKind::kSetter ? u"set "
                                                                     : u"";
         method->name = owner + u"/" + prefix + key.name->text();
+        method->is_trait_method = true;
         MethodEntry entry{method, scope, nullptr, declaring};
         Binding binding = existing ? *existing : Binding{};
         auto place = [&](std::int32_t current) {
@@ -284,6 +285,7 @@ ClassObject* VM::NewClass(AbcUnit* unit, std::uint32_t index, ClassObject* base,
   klass->instance_traits = traits;
   klass->iinit = &unit->methods[instance.init];
   klass->iinit->name = klass->full_name;
+  klass->iinit->is_trait_method = true;
   unit->methods[file.classes[index].init].name = klass->full_name + u"$cinit";
   BuildTraits(unit, instance.traits, traits, klass->scope, klass, false);
   if (base) klass->interfaces = base->interfaces;

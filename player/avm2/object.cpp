@@ -120,7 +120,14 @@ bool ClassObject::IsSubclassOf(const ClassObject* other) const {
 }
 
 Value MethodClosure::Call(VM& vm, Value this_value, Args args) {
-  return vm.Invoke(method, scope, bound ? bound_this : this_value, args, declaring);
+  if (bound) return vm.Invoke(method, scope, bound_this, args, declaring);
+  // A function called without a receiver gets the global object of its definition.
+  if (this_value.IsNullish() && scope) {
+    const ScopeChain* outermost = scope;
+    while (outermost->parent) outermost = outermost->parent;
+    this_value = outermost->object;
+  }
+  return vm.Invoke(method, scope, this_value, args, declaring);
 }
 
 int MethodClosure::Length() const {

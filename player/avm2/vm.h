@@ -31,6 +31,7 @@ struct MethodInfo {
   TypeRef return_type;
   Traits* activation_traits = nullptr;
   std::u16string name;
+  bool is_trait_method = false;  // methods, accessors and constructors refuse extra arguments
 };
 
 struct ScriptInfo {
