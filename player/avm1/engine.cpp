@@ -357,7 +357,10 @@ std::uint32_t Engine::NextRandom(std::uint32_t limit) {
 void Engine::RunActions(const CodeBytes& code, std::size_t begin, std::size_t end, Object* target) {
   if (!code || begin >= end || end > code->size()) return;
   const bool top = depth_ == 0 && running_lists_ == 0;
-  if (top) budget_left_ = limits_.action_budget;
+  if (top) {
+    MaybeCollect();  // no script runs: a safe point
+    budget_left_ = limits_.action_budget;
+  }
   ++running_lists_;
   const std::size_t stack_base = stack_.size();
   try {
@@ -366,6 +369,8 @@ void Engine::RunActions(const CodeBytes& code, std::size_t begin, std::size_t en
     ReportUncaught(t.value);
   } catch (const ScriptAbort& a) {
     ReportAbort(a.message);
+  } catch (const HeapExhausted&) {
+    ReportAbort(Message::kOutOfMemory);
   }
   stack_.resize(stack_base);
   --running_lists_;
@@ -382,6 +387,8 @@ Value Engine::CallFromHost(const Value& function, Object* self, const Args& args
     ReportUncaught(t.value);
   } catch (const ScriptAbort& a) {
     ReportAbort(a.message);
+  } catch (const HeapExhausted&) {
+    ReportAbort(Message::kOutOfMemory);
   }
   --running_lists_;
   return result;

@@ -80,6 +80,10 @@ class String final : public GcCell {
 // doubling loop cannot exhaust memory.
 inline constexpr std::size_t kMaxStringLength = std::size_t{1} << 25;
 
+// Thrown by an allocation when the scripts have allocated more than the heap allows since
+// the last collection; the engine ends the running script (collection waits for a safe point).
+struct HeapExhausted {};
+
 class Heap {
  public:
   Heap() = default;
@@ -89,6 +93,7 @@ class Heap {
 
   template <typename T, typename... Args>
   T* Make(Args&&... args) {
+    if (allocated_since_collect_ > kMaxBytesBetweenCollections) throw HeapExhausted{};
     T* cell = new T(std::forward<Args>(args)...);
     Link(cell, sizeof(T));
     return cell;
@@ -115,6 +120,7 @@ class Heap {
   void MarkPermanent(GcCell* cell) { permanent_.push_back(cell); }
 
  private:
+  static constexpr std::size_t kMaxBytesBetweenCollections = std::size_t{512} << 20;
   void Link(GcCell* cell, std::size_t bytes);
   void Sweep();
 

@@ -17,6 +17,7 @@ std::string_view MessageText(Message message) {
     case Message::kBadAction: return "Error: unreadable action record; the action list was ended.";
     case Message::kJumpOutOfRange: return "Error: a jump left its action list.";
     case Message::kTargetNotFound: return "Target not found: Target=\"";
+    case Message::kOutOfMemory: return "Error: the script used too much memory; the action list was ended.";
   }
   return "";
 }

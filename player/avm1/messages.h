@@ -13,6 +13,7 @@ enum class Message {
   kBadAction,
   kJumpOutOfRange,
   kTargetNotFound,
+  kOutOfMemory,
 };
 
 std::string_view MessageText(Message message);

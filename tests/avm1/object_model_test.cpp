@@ -1,0 +1,183 @@
+// Properties, prototypes, constructors, accessors, watchers and enumeration.
+#include <gtest/gtest.h>
+
+#include "tests/avm1/script_fixture.h"
+
+namespace gleam::avm1::testing {
+namespace {
+
+using test_support::ActionAssembler;
+using test_support::Op;
+using test_support::PushValue;
+
+// Runs `setup` on a version-`v` engine and traces `expression` lines given as variable paths.
+std::string Eval(int version, const ActionAssembler& setup) {
+  ScriptRig rig(version);
+  return rig.Run(setup);
+}
+
+TEST(ObjectModelTest, NamesIgnoreCaseBeforeSwf7) {
+  ActionAssembler code;
+  code.SetVariable("Value", 1).TraceVariable("value");
+  EXPECT_EQ(Eval(6, code), "1\n");
+  EXPECT_EQ(Eval(7, code), "undefined\n");
+}
+
+TEST(ObjectModelTest, ConstructorsPrototypesAndInstanceOf) {
+  // function C() { this.a = 1; }  C.prototype.b = 2;  o = new C();
+  ActionAssembler ctor;
+  ctor.Push({"this"}).Do(Op::kGetVariable).Push({"a", 1}).Do(Op::kSetMember);
+  ActionAssembler code;
+  code.DefineFunction("C", {}, ctor);
+  code.Push({"C"})
+      .Do(Op::kGetVariable)
+      .Push({"prototype"})
+      .Do(Op::kGetMember)
+      .Push({"b", 2})
+      .Do(Op::kSetMember);
+  code.Push({"o", 0, "C"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"a"}).Do(Op::kGetMember).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"b"}).Do(Op::kGetMember).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"C"}).Do(Op::kGetVariable).Do(Op::kInstanceOf).Do(Op::kTrace);
+  code.Push({"o"})
+      .Do(Op::kGetVariable)
+      .Push({"Object"})
+      .Do(Op::kGetVariable)
+      .Do(Op::kInstanceOf)
+      .Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"__constructor__"}).Do(Op::kGetMember);
+  code.Push({"C"}).Do(Op::kGetVariable).Do(Op::kStrictEquals).Do(Op::kTrace);
+  EXPECT_EQ(Eval(7, code), "1\n2\ntrue\ntrue\ntrue\n");
+}
+
+TEST(ObjectModelTest, ExtendsAndSuperReachTheParentClass) {
+  // function A(x) { this.x = x; }  A.prototype.m = function () { return "A.m"; };
+  // function B() { super(7); }  B extends A;  B.prototype.m = function () { return "B>" + super.m(); }
+  ActionAssembler a_ctor;
+  a_ctor.Push({"this"}).Do(Op::kGetVariable).Push({"x", "x"}).Do(Op::kGetVariable).Do(Op::kSetMember);
+  ActionAssembler a_m;
+  a_m.Push({"A.m"}).Do(Op::kReturn);
+  ActionAssembler b_ctor;
+  b_ctor.Push({7, 1, "super"})
+      .Do(Op::kGetVariable)
+      .Push({PushValue::Undefined()})
+      .Do(Op::kCallMethod)
+      .Do(Op::kPop);
+  ActionAssembler b_m;
+  b_m.Push({"B>", 0, "super"})
+      .Do(Op::kGetVariable)
+      .Push({"m"})
+      .Do(Op::kCallMethod)
+      .Do(Op::kAdd2)
+      .Do(Op::kReturn);
+  ActionAssembler code;
+  code.DefineFunction("A", {"x"}, a_ctor).DefineFunction("B", {}, b_ctor);
+  code.Push({"A"}).Do(Op::kGetVariable).Push({"prototype"}).Do(Op::kGetMember).Push({"m"});
+  code.DefineFunction("", {}, a_m).Do(Op::kSetMember);
+  code.Push({"B"}).Do(Op::kGetVariable).Push({"A"}).Do(Op::kGetVariable).Do(Op::kExtends);
+  code.Push({"B"}).Do(Op::kGetVariable).Push({"prototype"}).Do(Op::kGetMember).Push({"m"});
+  code.DefineFunction("", {}, b_m).Do(Op::kSetMember);
+  code.Push({"o", 0, "B"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"x"}).Do(Op::kGetMember).Do(Op::kTrace);
+  code.Push({0, "o"}).Do(Op::kGetVariable).Push({"m"}).Do(Op::kCallMethod).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"A"}).Do(Op::kGetVariable).Do(Op::kInstanceOf).Do(Op::kTrace);
+  EXPECT_EQ(Eval(7, code), "7\nB>A.m\ntrue\n");
+}
+
+TEST(ObjectModelTest, FlagsHideProtectAndFreezeProperties) {
+  // o = {a: 1, b: 2, c: 3}; ASSetPropFlags(o, "a", 1); ASSetPropFlags(o, "b", 2); ASSetPropFlags(o, ["c"],
+  // 4);
+  ActionAssembler code;
+  code.Push({"o", "a", 1, "b", 2, "c", 3, 3}).Do(Op::kInitObject).Do(Op::kSetVariable);
+  code.Push({1, "a", "o"})
+      .Do(Op::kGetVariable)
+      .Push({3, "ASSetPropFlags"})
+      .Do(Op::kCallFunction)
+      .Do(Op::kPop);
+  code.Push({2, "b", "o"})
+      .Do(Op::kGetVariable)
+      .Push({3, "ASSetPropFlags"})
+      .Do(Op::kCallFunction)
+      .Do(Op::kPop);
+  code.Push({4, "c", 1}).Do(Op::kInitArray).Push({"o"}).Do(Op::kGetVariable);
+  code.Push({3, "ASSetPropFlags"}).Do(Op::kCallFunction).Do(Op::kPop);
+  // for (k in o) trace(k);
+  code.Push({"o"}).Do(Op::kEnumerate).Label("next").Do(Op::kPushDuplicate).Push({PushValue::Null()});
+  code.Do(Op::kEquals2).If("done").Do(Op::kTrace).Jump("next").Label("done").Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"b"}).Do(Op::kDelete).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"a"}).Do(Op::kDelete).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"c", 9}).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"c"}).Do(Op::kGetMember).Do(Op::kTrace);
+  // InitObject creates the last pair first; for..in gives the newest property first.
+  EXPECT_EQ(Eval(7, code), "b\nc\nfalse\ntrue\n3\n");
+}
+
+TEST(ObjectModelTest, VersionFlagsHidePropertiesFromOlderMovies) {
+  // ASSetPropFlags(o, "p", 256) (SWF 6 and later only)
+  ActionAssembler code;
+  code.Push({"o", "p", 1, 1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+  code.Push({256, "p", "o"})
+      .Do(Op::kGetVariable)
+      .Push({3, "ASSetPropFlags"})
+      .Do(Op::kCallFunction)
+      .Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kTrace);
+  EXPECT_EQ(Eval(5, code), "undefined\n");  // trace prints undefined as such in every version
+  EXPECT_EQ(Eval(6, code), "1\n");
+}
+
+TEST(ObjectModelTest, AccessorsWatchersAndResolve) {
+  // o.addProperty("p", function () { return "got"; }, function (v) { trace("set " + v); });
+  ActionAssembler getter, setter, watcher, resolver;
+  getter.Push({"got"}).Do(Op::kReturn);
+  setter.Push({"set "}).Push({"v"}).Do(Op::kGetVariable).Do(Op::kAdd2).Do(Op::kTrace);
+  watcher.Push({"n"}).Do(Op::kGetVariable).Push({10}).Do(Op::kMultiply).Do(Op::kReturn);
+  resolver.Push({"resolved "}).Push({"name"}).Do(Op::kGetVariable).Do(Op::kAdd2).Do(Op::kReturn);
+  ActionAssembler code;
+  code.Push({"o", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.DefineFunction("", {"v"}, setter)
+      .DefineFunction("", {}, getter)
+      .Push({"p", 3, "o"})
+      .Do(Op::kGetVariable);
+  code.Push({"addProperty"}).Do(Op::kCallMethod).Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p", 5}).Do(Op::kSetMember);
+  code.DefineFunction("", {"k", "old", "n"}, watcher).Push({"w", 2, "o"}).Do(Op::kGetVariable);
+  code.Push({"watch"}).Do(Op::kCallMethod).Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"w", 4}).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"w"}).Do(Op::kGetMember).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"__resolve"}).DefineFunction("", {"name"}, resolver);
+  code.Do(Op::kSetMember).Push({"o"}).Do(Op::kGetVariable).Push({"zz"}).Do(Op::kGetMember).Do(Op::kTrace);
+  EXPECT_EQ(Eval(7, code), "got\nset 5\n40\nresolved zz\n");
+}
+
+TEST(ObjectModelTest, TypeofAndConversionsOfTheWrappers) {
+  struct Case {
+    int version;
+    std::vector<PushValue> push;
+    const char* expected;
+  } cases[] = {
+      {7, {PushValue::Undefined()}, "undefined"},
+      {6, {PushValue::Null()}, "null"},
+      {7, {1.5}, "number"},
+      {7, {"s"}, "string"},
+      {7, {true}, "boolean"},
+  };
+  for (const Case& c : cases) {
+    ActionAssembler code;
+    code.Push(c.push).Do(Op::kTypeOf).Do(Op::kTrace);
+    EXPECT_EQ(Eval(c.version, code), std::string(c.expected) + "\n");
+  }
+  ActionAssembler boxed;
+  boxed.Push({true, 1, "Boolean"}).Do(Op::kNewObject).Do(Op::kPushDuplicate).Do(Op::kTypeOf).Do(Op::kTrace);
+  boxed.Push({0}).Do(Op::kStackSwap).Push({"toString"}).Do(Op::kCallMethod).Do(Op::kTrace);
+  boxed.Push({16, 1, 255, 1, "Number"})
+      .Do(Op::kNewObject)
+      .Push({"toString"})
+      .Do(Op::kCallMethod)
+      .Do(Op::kTrace);
+  EXPECT_EQ(Eval(7, boxed), "object\ntrue\nff\n");
+}
+
+}  // namespace
+}  // namespace gleam::avm1::testing
