@@ -28,7 +28,7 @@ struct ScriptAbort {
 struct EngineLimits {
   // Actions one action list may run (with the calls it makes) before it is ended as Flash
   // ends a script that runs too long. A count rather than a time, so a run repeats exactly.
-  std::uint64_t action_budget = 50'000'000;
+  std::uint64_t action_budget = 10'000'000;
   int max_call_depth = 256;
   std::size_t max_stack = 1u << 20;
 };
