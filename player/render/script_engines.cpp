@@ -1,12 +1,15 @@
 #include "player/render/script_engines.h"
 
+#include "player/avm1/stage_engine.h"
+
 namespace gleam::player {
 
-std::unique_ptr<ScriptEngine> CreateScriptEngine(const Movie&, Stage&, const ScriptEnvironment&) {
-  // The ActionScript 1/2 engine (avm1::StageEngine) is not plugged in yet: with it the
-  // robustness run over the corpus does not finish in time. Until then frame actions run as
-  // timeline controls.
-  return nullptr;
+std::unique_ptr<ScriptEngine> CreateScriptEngine(const Movie& movie, Stage& stage,
+                                                 const ScriptEnvironment& environment) {
+  // ActionScript 3 movies get their engine once it is built; until then their timeline runs
+  // its frame actions as timeline controls only.
+  if (movie.actionscript3()) return nullptr;
+  return std::make_unique<avm1::StageEngine>(movie, stage, environment);
 }
 
 }  // namespace gleam::player
