@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -280,6 +281,13 @@ int ConvertCommand(const std::vector<std::string>& words) {
   if (outcome.picture_count < 1 && !options.quiet && outcome.end != convert::RunEnd::kRefused) {
     std::fprintf(stderr, "gleamcast-cli: the range holds no picture (start %lld, end %lld, every %g)\n",
                  static_cast<long long>(main.start), static_cast<long long>(main.end), main.ips);
+  }
+  // A cut-short movie succeeds only when every picture came from frames its data reaches.
+  if (capture.pictures_beyond_data() > 0 && outcome.end != convert::RunEnd::kRefused) {
+    const int drawn = std::max(0, outcome.picture_count - capture.pictures_beyond_data());
+    std::fprintf(stderr, "gleamcast-cli: %s: only %d of %d pictures could be drawn from the movie's data\n",
+                 path.c_str(), drawn, outcome.picture_count);
+    success = false;
   }
   return success ? kExitOk : kExitFailure;
 }

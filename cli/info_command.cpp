@@ -14,7 +14,8 @@ constexpr const char* kInfoHelp =
     "Usage: gleamcast-cli info [--json] MOVIE\n"
     "\n"
     "Shows a movie's size in pixels, frame count, frame rate, SWF version, compression\n"
-    "and background colour.\n"
+    "and background colour, and whether the movie is cut short (it ends before its End tag\n"
+    "or its declared length).\n"
     "\n"
     "Options:\n"
     "  -j, --json    one JSON object instead of text\n"
@@ -34,16 +35,17 @@ int InfoCommand(const std::vector<std::string>& words) {
   if (args.positional().size() != 1) throw UsageError("info needs exactly one MOVIE");
   const std::string& path = args.positional()[0];
   player::MoviePlayer player;
-  LoadMovie(player, path);
+  LoadMovie(player, path, /*quiet_about_cut=*/true);
+  const std::string cut = player.CutShortNotice();
   std::string compression = CompressionOf(path);
   std::string background = "#" + player.BGColor();
   if (args.Has("json")) {
     std::printf(
         "{\"file\":%s,\"width\":%d,\"height\":%d,\"frames\":%d,\"frame_rate\":%g,\"version\":%d,"
-        "\"compression\":%s,\"background\":%s}\n",
+        "\"compression\":%s,\"background\":%s,\"cut_short\":%s}\n",
         JsonString(path).c_str(), player.FrameWidth(), player.FrameHeight(), player.TotalFrames(),
         player.FrameRate(), player.SwfVersion(), JsonString(compression).c_str(),
-        JsonString(background).c_str());
+        JsonString(background).c_str(), cut.empty() ? "null" : JsonString(cut).c_str());
   } else {
     std::printf("File:        %s\n", path.c_str());
     std::printf("Size:        %d x %d pixels\n", player.FrameWidth(), player.FrameHeight());
@@ -52,6 +54,7 @@ int InfoCommand(const std::vector<std::string>& words) {
     std::printf("Version:     SWF %d\n", player.SwfVersion());
     std::printf("Compression: %s\n", compression.c_str());
     std::printf("Background:  %s\n", background.c_str());
+    if (!cut.empty()) std::printf("Note:        %s\n", cut.c_str());
   }
   return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/movie_capture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -19,7 +20,7 @@ std::string Signature(const std::string& path) {
 
 }  // namespace
 
-void LoadMovie(player::MoviePlayer& player, const std::string& path) {
+void LoadMovie(player::MoviePlayer& player, const std::string& path, bool quiet_about_cut) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) throw CliError(path + ": no such file");
   if (std::filesystem::is_directory(path, error)) throw CliError(path + ": is a folder, not a movie");
@@ -35,6 +36,9 @@ void LoadMovie(player::MoviePlayer& player, const std::string& path) {
     throw CliError(path + ": " + failure.what());
   }
   if (player.ReadyState() != 4) throw CliError(path + ": the movie could not be loaded");
+  if (const std::string notice = player.CutShortNotice(); !notice.empty() && !quiet_about_cut) {
+    std::fprintf(stderr, "gleamcast-cli: %s: %s\n", path.c_str(), notice.c_str());
+  }
 }
 
 std::string CompressionOf(const std::string& path) {

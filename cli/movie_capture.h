@@ -17,18 +17,26 @@ class MovieCapture : public convert::CapturePlayer {
   void GotoFrame(std::int32_t frame) override { player_.GotoFrame(frame); }
   std::int32_t CurrentFrame() override { return player_.CurrentFrame(); }
   std::int32_t TotalFrames() override { return player_.TotalFrames(); }
-  void PaintTo(imaging::Bitmap& canvas) override { player_.Paint(canvas); }
+  void PaintTo(imaging::Bitmap& canvas) override {
+    if (player_.CurrentFrame() >= player_.FramesWithData()) ++pictures_beyond_data_;
+    player_.Paint(canvas);
+  }
+
+  // Pictures drawn from frames that a cut-short movie's data does not reach.
+  int pictures_beyond_data() const { return pictures_beyond_data_; }
 
   // Lets `milliseconds` of movie time pass (the movie moves on only while it plays).
   void PassTime(int milliseconds) { player_.AdvanceTime(milliseconds); }
 
  private:
   player::MoviePlayer& player_;
+  int pictures_beyond_data_ = 0;
 };
 
 // Loads a movie for the command line. Throws CliError with one readable line for a missing,
-// unreadable or non-SWF file.
-void LoadMovie(player::MoviePlayer& player, const std::string& path);
+// unreadable or non-SWF file. A movie that is cut short loads; unless `quiet_about_cut`,
+// one line on standard error says so.
+void LoadMovie(player::MoviePlayer& player, const std::string& path, bool quiet_about_cut = false);
 
 // "none", "zlib" or "lzma" from the file's signature ("FWS", "CWS", "ZWS").
 std::string CompressionOf(const std::string& path);

@@ -32,7 +32,12 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
   if (width > kMaxStageSide || height > kMaxStageSide) throw SwfError("The movie's stage is too large");
 
   TagContext context{*movie, movie->root_, {}, false};
-  ReadTags(context, reader);
+  const bool ended = ReadTags(context, reader);
+  movie->frames_with_data_ = static_cast<int>(movie->root_.frames.size());
+  const std::uint64_t read_bytes = 8 + std::uint64_t{body->size()};
+  if (!ended || read_bytes < header.file_length) {
+    movie->cut_short_ = CutShort{read_bytes, std::max<std::uint64_t>(read_bytes, header.file_length)};
+  }
   if (!context.pending.commands.empty() || !context.pending.labels.empty() ||
       !context.pending.abc_blocks.empty() || !context.pending.symbol_classes.empty())
     movie->root_.frames.push_back(std::move(context.pending));

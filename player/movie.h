@@ -72,6 +72,12 @@ struct ScriptLimits {
   int timeout_seconds = 15;
 };
 
+// How much of a movie that ends before its End tag or its declared length could be read.
+struct CutShort {
+  std::uint64_t read_bytes = 0;      // the file's first 8 bytes and the (decompressed) body
+  std::uint64_t declared_bytes = 0;  // the length in the header, or read_bytes when it says less
+};
+
 // Limits on hostile input.
 inline constexpr std::uint32_t kMaxMovieBytes = 256u * 1024u * 1024u;  // decompressed size
 inline constexpr int kMaxStageSide = 20000 * 20;                       // twips
@@ -97,6 +103,11 @@ class Movie {
   }
   int width_pixels() const;
   int height_pixels() const;
+
+  // Set when the movie ends before its End tag or its declared length; it plays what it has.
+  const std::optional<CutShort>& cut_short() const { return cut_short_; }
+  // The root frames whose ShowFrame was read; later frames of a cut movie hold nothing.
+  int frames_with_data() const { return frames_with_data_; }
 
   // The decompressed movie, into which every action block points.
   const MovieBytes& bytes() const { return bytes_; }
@@ -135,6 +146,8 @@ class Movie {
   Timeline root_;
   std::unordered_map<std::uint16_t, std::shared_ptr<Character>> characters_;
   std::vector<std::uint8_t> jpeg_tables_;
+  std::optional<CutShort> cut_short_;
+  int frames_with_data_ = 0;
   MovieBytes bytes_;
   std::uint32_t file_attributes_ = 0;
   ScriptLimits script_limits_;

@@ -160,21 +160,21 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
 
 }  // namespace
 
-void ReadTags(TagContext& context, SwfReader& reader) {
+bool ReadTags(TagContext& context, SwfReader& reader) {
   while (!reader.AtEnd()) {
     const std::size_t tag_offset = reader.file_offset();
-    if (reader.remaining() < 2) break;
+    if (reader.remaining() < 2) return false;
     const std::uint16_t code_and_length = reader.U16();
     const std::uint16_t code = code_and_length >> 6;
     std::size_t length = code_and_length & 0x3F;
     if (length == 0x3F) {
-      if (reader.remaining() < 4) break;
+      if (reader.remaining() < 4) return false;
       length = reader.U32();
     }
-    if (code == kEnd) break;
+    if (code == kEnd) return true;
     // A tag that runs past the end of its container ends the tag stream: the movie keeps
     // what came before it, as a file cut short would.
-    if (length > reader.remaining()) break;
+    if (length > reader.remaining()) return false;
     SwfReader body = reader.Sub(length);
     TagFunction function = nullptr;
     if (const auto it = ControlTags().find(code); it != ControlTags().end()) function = it->second;
@@ -190,6 +190,7 @@ void ReadTags(TagContext& context, SwfReader& reader) {
     }
     if (context.timeline.frames.size() > kMaxFrameCount) throw SwfError("The movie has too many frames");
   }
+  return false;
 }
 
 }  // namespace gleam::player

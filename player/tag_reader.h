@@ -22,7 +22,8 @@ struct TagContext {
 
 // Reads tags until End or the end of `reader`, one function per tag code; unknown and
 // unsupported tags are skipped. Each tag is read through a reader bounded to its length.
-void ReadTags(TagContext& context, SwfReader& reader);
+// Returns true when the End tag was read, false when the data ran out before it.
+bool ReadTags(TagContext& context, SwfReader& reader);
 
 // Tag codes of the SWF format.
 enum TagCode : std::uint16_t {

@@ -173,6 +173,18 @@ int MoviePlayer::FrameWidth() const { return movie_ ? movie_->width_pixels() : 0
 int MoviePlayer::FrameHeight() const { return movie_ ? movie_->height_pixels() : 0; }
 int MoviePlayer::SwfVersion() const { return movie_ ? movie_->header().version : 0; }
 
+std::string MoviePlayer::CutShortNotice() const {
+  if (!movie_ || !movie_->cut_short()) return {};
+  const CutShort& cut = *movie_->cut_short();
+  return "the movie is cut short: " + std::to_string(cut.read_bytes) + " of " +
+         std::to_string(cut.declared_bytes) + " bytes";
+}
+
+int MoviePlayer::FramesWithData() const {
+  if (!movie_) return 0;
+  return movie_->cut_short() ? movie_->frames_with_data() : TotalFrames();
+}
+
 void MoviePlayer::PaintImage(QImage& target) {
   if (target.isNull()) return;
   if (!movie_) {

@@ -90,6 +90,12 @@ class MoviePlayer {
   int FrameWidth() const;         // stage width in pixels (header rectangle div 20)
   int FrameHeight() const;        // stage height in pixels
   int SwfVersion() const;
+  // "the movie is cut short: N of M bytes" when the movie ends before its End tag or its
+  // declared length (it plays what it has); empty for a whole movie or none.
+  std::string CutShortNotice() const;
+  // The frames the movie's data describes: all of them for a whole movie; for a cut one,
+  // those whose end was read (the frames after them show nothing new).
+  int FramesWithData() const;
 
   // Renders the current frame into `target` at the target's size (24-bit B,G,R) with the
   // control's scaling. An empty target is left alone; with no movie the picture is black.
