@@ -42,10 +42,10 @@ int InfoCommand(const std::vector<std::string>& words) {
   if (args.Has("json")) {
     std::printf(
         "{\"file\":%s,\"width\":%d,\"height\":%d,\"frames\":%d,\"frame_rate\":%g,\"version\":%d,"
-        "\"compression\":%s,\"background\":%s,\"cut_short\":%s}\n",
+        "\"compression\":%s,\"background\":%s%s}\n",
         JsonString(path).c_str(), player.FrameWidth(), player.FrameHeight(), player.TotalFrames(),
         player.FrameRate(), player.SwfVersion(), JsonString(compression).c_str(),
-        JsonString(background).c_str(), cut.empty() ? "null" : JsonString(cut).c_str());
+        JsonString(background).c_str(), cut.empty() ? "" : (",\"cut_short\":" + JsonString(cut)).c_str());
   } else {
     std::printf("File:        %s\n", path.c_str());
     std::printf("Size:        %d x %d pixels\n", player.FrameWidth(), player.FrameHeight());

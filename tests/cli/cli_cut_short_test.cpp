@@ -55,7 +55,7 @@ TEST(CliCutShort, SaidOnceAndConvertFailsWhenPicturesLackData) {
   EXPECT_TRUE(Contains(info.out, "Note:        " + notice)) << info.out;
   EXPECT_FALSE(Contains(info.err, "cut short")) << info.err;
   EXPECT_TRUE(Contains(space.Run({"info", "--json", "cut.swf"}).out, "\"cut_short\":\"" + notice + "\""));
-  EXPECT_TRUE(Contains(space.Run({"info", "--json", "whole.swf"}).out, "\"cut_short\":null"));
+  EXPECT_FALSE(Contains(space.Run({"info", "--json", "whole.swf"}).out, "cut_short"));
 }
 
 }  // namespace
