@@ -47,24 +47,24 @@ std::string Normalised(const std::string& text) {
   return out;
 }
 
-struct CaseSpec {
+struct CaseEntry {
   std::string movie = "test.swf";
   int avm = 0;
   int frames = 1;
   std::string expected = "expected.txt";
 };
 
-CaseSpec ReadCase(const fs::path& json_path) {
+CaseEntry ReadCase(const fs::path& json_path) {
   const std::string json = ReadText(json_path);
-  CaseSpec spec;
+  CaseEntry entry;
   std::smatch match;
-  if (std::regex_search(json, match, std::regex(R"re("movie"\s*:\s*"([^"]*)")re"))) spec.movie = match[1];
-  if (std::regex_search(json, match, std::regex(R"re("avm"\s*:\s*(\d+))re"))) spec.avm = std::stoi(match[1]);
+  if (std::regex_search(json, match, std::regex(R"re("movie"\s*:\s*"([^"]*)")re"))) entry.movie = match[1];
+  if (std::regex_search(json, match, std::regex(R"re("avm"\s*:\s*(\d+))re"))) entry.avm = std::stoi(match[1]);
   if (std::regex_search(json, match, std::regex(R"re("frames"\s*:\s*(\d+))re")))
-    spec.frames = std::stoi(match[1]);
+    entry.frames = std::stoi(match[1]);
   if (std::regex_search(json, match, std::regex(R"re("expected_output"\s*:\s*"([^"]*)")re")))
-    spec.expected = match[1];
-  return spec;
+    entry.expected = match[1];
+  return entry;
 }
 
 // The first line where two outputs differ, as "line N: expected «...», got «...»".
@@ -90,7 +90,7 @@ struct Outcome {
   std::string detail;
 };
 
-Outcome RunCase(const fs::path& folder, const CaseSpec& spec) {
+Outcome RunCase(const fs::path& folder, const CaseEntry& entry) {
   Outcome outcome{folder.filename().string(), false, {}};
   std::string output;
   ScriptEnvironment environment;
@@ -102,14 +102,14 @@ Outcome RunCase(const fs::path& folder, const CaseSpec& spec) {
   try {
     MoviePlayer player;
     player.SetScriptEnvironment(environment);
-    player.Load((folder / spec.movie).string());
+    player.Load((folder / entry.movie).string());
     player.Play();
-    for (int i = 1; i < spec.frames; ++i) player.Tick();
+    for (int i = 1; i < entry.frames; ++i) player.Tick();
   } catch (const SwfError& error) {
     outcome.detail = std::string("not loaded: ") + error.what();
     return outcome;
   }
-  const std::string expected = Normalised(ReadText(folder / spec.expected));
+  const std::string expected = Normalised(ReadText(folder / entry.expected));
   outcome.passed = Normalised(output) == expected;
   if (!outcome.passed) outcome.detail = FirstDifference(expected, Normalised(output));
   return outcome;
@@ -133,10 +133,10 @@ TEST(ScriptedConformance, TraceOutputOfEveryCase) {
   std::ostringstream table;
   int passed = 0, total = 0;
   for (const fs::path& folder : folders) {
-    const CaseSpec spec = ReadCase(folder / "case.json");
-    if (kinds.find(std::to_string(spec.avm)) == std::string::npos) continue;
+    const CaseEntry entry = ReadCase(folder / "case.json");
+    if (kinds.find(std::to_string(entry.avm)) == std::string::npos) continue;
     const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = RunCase(folder, spec);
+    const Outcome outcome = RunCase(folder, entry);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, kCaseTimeBoundSeconds) << outcome.name << " ran past its time bound";
     ++total;
