@@ -52,6 +52,12 @@ class LiveToken {
   std::size_t* counter_;
 };
 
+// A matrix split into the parts scripts set: scales (factors), rotation and skew (radians).
+struct TransformParts {
+  Matrix matrix;
+  double x_scale = 1, y_scale = 1, rotation = 0, skew = 0;
+};
+
 // One entry of a display list: a placed character with its properties; sprites carry their
 // own timeline state. An object stays at one address from its creation to its removal.
 struct DisplayObject {
@@ -77,6 +83,9 @@ struct DisplayObject {
   bool placed_by_script = false;  // attachMovie and the like: the parent's timeline leaves it alone
   bool removed = false;           // off the display list, waiting for its unload event to run
   std::unique_ptr<SpriteInstance> sprite;
+  // Scale, rotation and skew as scripts see them, kept apart from the matrix so that a
+  // negative scale survives; valid while the matrix is still `transform_parts->matrix`.
+  std::optional<TransformParts> transform_parts;
   LiveToken token;
 
   // The depth scripts see.

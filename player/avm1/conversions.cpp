@@ -242,6 +242,8 @@ String* Engine::ToString(const Value& v) {
     case ValueType::kString: return v.string();
     case ValueType::kObject: {
       Object* o = v.object();
+      // A display object converts to its target path, whatever its toString says.
+      if (o->IsDisplayObject()) return heap_.NewString(display_.TargetPath(o));
       const Value r = CallMethod(o, atoms.to_string, Args());
       if (r.IsString()) return r.string();
       if (r.IsPrimitive() && !r.IsUndefined()) return ToString(r);

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <variant>
 
+#include "player/avm1/display_classes.h"
+#include "player/avm1/display_properties.h"
+#include "player/avm1/paths.h"
+
 namespace gleam::avm1 {
 namespace {
 
@@ -50,10 +54,6 @@ const char* MethodOf(player::ButtonCondition transition) {
   }
 }
 
-double Round(double value, double step) {
-  return std::round(value / step) * step;
-}
-
 }  // namespace
 
 StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
@@ -68,18 +68,45 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count());
   }
+  InstallDisplayClasses(*this);
 }
 
 StageEngine::~StageEngine() = default;
 
 // --- the stage's side ---
 
+ClipKind StageEngine::KindOf(const player::DisplayObject& object) const {
+  if (!object.character) return ClipKind::kMovieClip;
+  if (object.is_button()) return ClipKind::kButton;
+  if (std::holds_alternative<player::SpriteCharacter>(*object.character)) return ClipKind::kMovieClip;
+  if (std::holds_alternative<player::EditTextCharacter>(*object.character)) return ClipKind::kTextField;
+  return ClipKind::kOther;
+}
+
 Object* StageEngine::ScriptObject(player::DisplayObject& object) {
   const auto it = objects_.find(object.id);
   if (it != objects_.end()) return it->second;
-  auto* made = engine_.heap().Make<ClipObject>(engine_.object_prototype(), object.id);
+  const ClipKind kind = KindOf(object);
+  // Shapes, static text and bitmaps have no script object of their own: names and depths
+  // that reach them give their parent's.
+  if (kind == ClipKind::kOther && object.parent) return ScriptObject(*object.parent);
+  Object* proto = prototypes_[static_cast<int>(kind)];
+  if (kind == ClipKind::kMovieClip) {
+    const auto bound = registered_classes_.find(object.character_id);
+    if (bound != registered_classes_.end() && object.character_id != 0)
+      if (Object* p = engine_.GetMember(bound->second, engine_.atoms.prototype).AsObjectOrNull()) proto = p;
+  }
+  auto* made =
+      engine_.heap().Make<ClipObject>(proto ? proto : engine_.object_prototype(), object.id, kind, this);
   objects_[object.id] = made;
   return made;
+}
+
+void StageEngine::RegisterClass(std::uint16_t character_id, Object* constructor) {
+  if (constructor)
+    registered_classes_[character_id] = constructor;
+  else
+    registered_classes_.erase(character_id);
 }
 
 player::DisplayObject* StageEngine::Resolve(Object* clip) {
@@ -93,9 +120,29 @@ void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
 }
 
 void StageEngine::ConstructObject(player::DisplayObject& object) {
-  if (!object.clip_actions) return;
-  for (const player::ClipAction& action : *object.clip_actions)
-    if (action.events & (player::kClipInitialize | player::kClipConstruct)) RunBlock(object, action.actions);
+  const auto run_clip_actions = [&](std::uint32_t events) {
+    if (!object.clip_actions) return;
+    for (const player::ClipAction& action : *object.clip_actions)
+      if (action.events & events) RunBlock(object, action.actions);
+  };
+  Object* self = ScriptObject(object);
+  run_clip_actions(player::kClipConstruct);
+  if (Object* init = pending_init_) {
+    pending_init_ = nullptr;
+    for (String* name : engine_.EnumerableNames(init))
+      engine_.SetMember(self, name, engine_.GetMember(init, name));
+  }
+  const auto bound = registered_classes_.find(object.character_id);
+  if (bound != registered_classes_.end() && object.character_id != 0 && !object.removed) {
+    const Value constructor(bound->second);
+    if (bound->second->AsFunction()) {
+      // The constructor runs on the clip itself, as `new` would run it on a new object.
+      engine_.Define(self, engine_.atoms.constructor, constructor);
+      engine_.Define(self, engine_.atoms.constructor_internal, constructor);
+      engine_.CallFromHost(constructor, self, Args());
+    }
+  }
+  run_clip_actions(player::kClipInitialize);
 }
 
 void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
@@ -187,7 +234,11 @@ std::u16string StageEngine::TargetPath(Object* clip) {
 
 std::u16string StageEngine::SlashPath(Object* clip) {
   player::DisplayObject* object = Resolve(clip);
-  if (!object) return u"";
+  return object ? SlashPathOf(*object) : u"";
+}
+
+std::u16string StageEngine::SlashPathOf(player::DisplayObject& start) {
+  player::DisplayObject* object = &start;
   std::u16string path;
   for (; object && object->parent; object = object->parent) path = u"/" + Utf8ToUtf16(object->name) + path;
   return path.empty() ? u"/" : path;
@@ -249,58 +300,67 @@ void StageEngine::CallFrame(Object* clip, int frame) {
     RunBlock(*object, block);
 }
 
-// Properties by index: _x, _y, _xscale, _yscale, _currentframe, _totalframes, _alpha,
-// _visible, _width, _height, _rotation, _target, _framesloaded, _name, _droptarget, _url,
-// _highquality, _focusrect, _soundbuftime, _quality, _xmouse, _ymouse.
 Value StageEngine::GetProperty(Object* clip, int index) {
   player::DisplayObject* object = Resolve(clip);
-  if (!object) return Value();
-  const player::Matrix& m = object->matrix;
-  switch (index) {
-    case 0: return Value(Round(m.tx / 20.0, 0.05));
-    case 1: return Value(Round(m.ty / 20.0, 0.05));
-    case 2: return Value(std::hypot(m.a, m.b) * 100.0);
-    case 3: return Value(std::hypot(m.c, m.d) * 100.0);
-    case 4: return Value(CurrentFrame(clip) + 1);
-    case 5: return Value(TotalFrames(clip));
-    case 6: return Value(static_cast<double>(object->cxform.mult_a) * 100.0);
-    case 7: return Value(object->visible);
-    case 8:
-    case 9: return Value(0);
-    case 10: return Value(std::atan2(m.b, m.a) * 180.0 / 3.14159265358979323846);
-    case 11: return Value(engine_.NewString(SlashPath(clip)));
-    case 12: return Value(TotalFrames(clip));
-    case 13: return Value(engine_.NewStringUtf8(object->name));
-    case 14: return Value(engine_.Intern(""));
-    case 15: return Value(engine_.NewStringUtf8(environment_.movie_path));
-    case 16: return Value(1);
-    case 17: return Value(1);
-    case 18: return Value(5);
-    case 19: return Value(engine_.Intern("HIGH"));
-    case 20:
-    case 21: return Value(0);
-    default: return Value();
-  }
+  return object ? GetDisplayProperty(*this, *object, index) : Value();
 }
 
 void StageEngine::SetProperty(Object* clip, int index, const Value& value) {
-  player::DisplayObject* object = Resolve(clip);
-  if (!object) return;
-  const double number = engine_.ToNumber(value);
-  switch (index) {
-    case 0:
-      if (std::isfinite(number)) object->matrix.tx = std::round(number * 20.0);
-      break;
-    case 1:
-      if (std::isfinite(number)) object->matrix.ty = std::round(number * 20.0);
-      break;
-    case 6:
-      if (std::isfinite(number)) object->cxform.mult_a = static_cast<float>(number / 100.0);
-      break;
-    case 7: object->visible = engine_.ToBoolean(value); break;
-    case 13: object->name = engine_.ToUtf8(value); break;
-    default: break;
+  if (player::DisplayObject* object = Resolve(clip)) SetDisplayProperty(*this, *object, index, value);
+}
+
+bool StageEngine::GetClipMember(ClipObject& clip, String* key, Value* out) {
+  if (clip.FindOwn(key)) return false;
+  player::DisplayObject* object = Resolve(&clip);
+  if (!object) return false;
+  const std::u16string& name = key->text();
+  if (name.empty()) return false;
+  if (name[0] == u'_') {
+    String* folded = key->folded();
+    if (folded == engine_.atoms.parent->folded()) {
+      *out = object->parent ? Value(ScriptObject(*object->parent)) : Value();
+      return true;
+    }
+    if (folded == engine_.atoms.root->folded()) {
+      *out = Value(ScriptObject(stage_.root_object()));
+      return true;
+    }
+    if (folded == engine_.atoms.global->folded()) {
+      *out = Value(engine_.global());
+      return true;
+    }
+    if (const int level = LevelNumber(name); level >= 0) {
+      Object* found = Level(level);
+      if (!found) return false;
+      *out = Value(found);
+      return true;
+    }
   }
+  if (object->sprite) {
+    if (player::DisplayObject* child =
+            stage_.FindChild(*object, Utf16ToUtf8(name), engine_.swf_version() >= 7)) {
+      *out = Value(ScriptObject(*child));
+      return true;
+    }
+  }
+  const int index = DisplayPropertyIndex(name);
+  if (index < 0) return false;
+  *out = GetDisplayProperty(*this, *object, index);
+  return true;
+}
+
+bool StageEngine::SetClipMember(ClipObject& clip, String* key, const Value& value) {
+  const int index = DisplayPropertyIndex(key->text());
+  if (index < 0) return false;
+  if (player::DisplayObject* object = Resolve(&clip)) SetDisplayProperty(*this, *object, index, value);
+  return true;
+}
+
+void StageEngine::ClipChildNames(ClipObject& clip, std::vector<String*>& names) {
+  player::DisplayObject* object = Resolve(&clip);
+  if (!object || !object->sprite) return;
+  for (auto it = object->sprite->objects.rbegin(); it != object->sprite->objects.rend(); ++it)
+    if (!it->second.name.empty() && !it->second.removed) names.push_back(engine_.Intern(it->second.name));
 }
 
 void StageEngine::CloneSprite(Object* source, std::u16string_view name, int depth) {
@@ -316,6 +376,9 @@ void StageEngine::RemoveSprite(Object* clip) {
 
 void StageEngine::TraceRoots(Tracer& tracer) {
   for (const auto& [id, object] : objects_) tracer.Mark(object);
+  for (Object* proto : prototypes_) tracer.Mark(proto);
+  for (const auto& [id, constructor] : registered_classes_) tracer.Mark(constructor);
+  tracer.Mark(pending_init_);
 }
 
 // --- the host ---

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "player/avm1/clip_object.h"
 #include "player/avm1/display_host.h"
 #include "player/avm1/engine.h"
 #include "player/script_engine.h"
@@ -11,19 +13,6 @@
 #include "player/stage.h"
 
 namespace gleam::avm1 {
-
-// The script object of a display object. It names the object by id, so once the object has
-// left the stage the script object is a dead reference whose calls do nothing.
-class ClipObject final : public Object {
- public:
-  ClipObject(Object* proto, player::DisplayObjectId id) : Object(proto), id_(id) {}
-  bool IsDisplayObject() const override { return true; }
-  std::string_view TypeOf() const override { return "movieclip"; }
-  player::DisplayObjectId id() const { return id_; }
-
- private:
-  player::DisplayObjectId id_;
-};
 
 // ActionScript 1/2 for a movie's stage: the timeline's script engine, and the display world
 // and host the interpreter asks of.
@@ -83,11 +72,31 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   std::optional<std::string> ReadFileBesideMovie(std::string_view relative_path) override;
   void FsCommand(std::string_view, std::string_view) override {}
 
- private:
+  // --- For the display objects' script classes ---
+  Engine& engine() { return engine_; }
+  player::Stage& stage() { return stage_; }
+  const player::Movie& movie() const { return movie_; }
+  const std::string& movie_url() const { return environment_.movie_path; }
   // The live display object a script object stands for, or null.
   player::DisplayObject* Resolve(Object* clip);
   Object* ScriptObject(player::DisplayObject& object);
+  std::u16string SlashPathOf(player::DisplayObject& object);
+  // A clip's virtual members: path names (_parent, _root, _levelN), children by instance
+  // name, display properties. False when the name is none of them or a set property hides it.
+  bool GetClipMember(ClipObject& clip, String* key, Value* out);
+  bool SetClipMember(ClipObject& clip, String* key, const Value& value);
+  void ClipChildNames(ClipObject& clip, std::vector<String*>& names);
+  // The prototypes the script objects of each kind get (MovieClip.prototype, ...).
+  void SetPrototype(ClipKind kind, Object* prototype) { prototypes_[static_cast<int>(kind)] = prototype; }
+  // attachMovie's init object: its properties are copied onto the next clip constructed.
+  void SetPendingInitObject(Object* init) { pending_init_ = init; }
+  // Object.registerClass: the constructor whose prototype and constructor clips of an exported
+  // symbol get (null removes the binding).
+  void RegisterClass(std::uint16_t character_id, Object* constructor);
+
+ private:
   void RunBlock(player::DisplayObject& target, const player::ActionBlock& block);
+  ClipKind KindOf(const player::DisplayObject& object) const;
 
   const player::Movie& movie_;
   player::Stage& stage_;
@@ -95,6 +104,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   double clock_start_ms_ = 0;
   double frame_ms_ = 0;
   std::unordered_map<player::DisplayObjectId, ClipObject*> objects_;
+  Object* prototypes_[4] = {};
+  Object* pending_init_ = nullptr;
+  std::unordered_map<std::uint16_t, Object*> registered_classes_;
   Engine engine_;  // last: it asks the members above from its constructor on
 };
 

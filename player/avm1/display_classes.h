@@ -1,0 +1,19 @@
+#pragma once
+
+namespace gleam::avm1 {
+
+class StageEngine;
+
+// The classes of the display objects' script objects (MovieClip, Button, TextField) and the
+// display functions of Object (registerClass), installed on a stage engine's _global.
+void InstallDisplayClasses(StageEngine& stage);
+
+// One per class, each in its own file.
+void InstallMovieClipClass(StageEngine& stage);
+void InstallButtonClass(StageEngine& stage);
+void InstallTextFieldClass(StageEngine& stage);
+
+// The stage engine a native function runs under, or null (an engine without a stage).
+StageEngine* StageOf(class Engine& engine);
+
+}  // namespace gleam::avm1

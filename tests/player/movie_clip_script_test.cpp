@@ -1,0 +1,158 @@
+// Movie clips as ActionScript 1/2 objects: paths and targets, display properties, depths,
+// attach and duplicate, bounds and the class bound to a symbol, on a movie of one exported
+// sprite (a 20 x 10 pixel box) placed as "clip" at (10, 0).
+#include <string>
+#include <vector>
+
+#include "tests/player/player_fixtures.h"
+#include "tests/support/action_assembler.h"
+
+namespace gleam::player::testing {
+namespace {
+
+using test_support::ActionAssembler;
+using test_support::Op;
+using test_support::PushValue;
+using test_support::SpriteWriter;
+using test_support::SwfMatrix;
+using test_support::SwfPlace;
+
+// object.method(args...), leaving the result on the stack.
+ActionAssembler& Call(ActionAssembler& a, const std::string& object, const std::string& method,
+                      std::vector<PushValue> args = {}) {
+  const int count = static_cast<int>(args.size());
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+  return a.Push({count, object}).Do(Op::kGetVariable).Push({method}).Do(Op::kCallMethod);
+}
+
+test_support::Bytes ExportAssets(std::uint16_t id, const std::string& name) {
+  test_support::Bytes body{1, 0, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+  for (char c : name) body.push_back(static_cast<std::uint8_t>(c));
+  body.push_back(0);
+  return body;
+}
+
+std::vector<std::string> RunFirstFrame(const ActionAssembler& script, int version = 8) {
+  SpriteWriter box;
+  box.PlaceObject(1, 1, SwfMatrix{}).ShowFrame();
+  SwfWriter writer(100, 100, 24.0, version);
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kRed), 0, 0, 400, 200))
+      .DefineSprite(2, box)
+      .RawTag(56, ExportAssets(2, "box"))
+      .PlaceObject2(SwfPlace::New(1, 2).Name("clip").Matrix(SwfMatrix::Translate(200, 0)))
+      .RawTag(12, script.Build())
+      .ShowFrame();
+  MoviePlayer player;
+  std::vector<std::string> lines;
+  ScriptEnvironment environment;
+  environment.trace = [&](std::string_view line) { lines.emplace_back(line); };
+  player.SetScriptEnvironment(environment);
+  player.LoadFromMemory(writer.Build());
+  return lines;
+}
+
+struct ScriptCase {
+  const char* name;
+  ActionAssembler (*script)();
+  std::vector<std::string> expected;
+};
+
+class MovieClipScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(MovieClipScript, TracesWhatFlashTraces) {
+  EXPECT_EQ(RunFirstFrame(GetParam().script()), GetParam().expected);
+}
+
+const ScriptCase kCases[] = {
+    {"PathsConvertToTargets",
+     [] {
+       ActionAssembler a;
+       a.TraceVariable("clip").TraceVariable("clip._parent").TraceVariable("_root.clip._target");
+       a.Push({"clip"}).Do(Op::kGetVariable).Do(Op::kTypeOf).Do(Op::kTrace);
+       // A clip's own toString is Object's; converting it still gives its path.
+       Call(a, "clip", "toString").Do(Op::kTrace);
+       return a;
+     },
+     {"_level0.clip", "_level0", "/clip", "movieclip", "[object Object]"}},
+    {"PropertiesReadAndWrite",
+     [] {
+       ActionAssembler a;
+       a.TraceVariable("clip._x").TraceVariable("clip._width").TraceVariable("clip._HEIGHT");
+       a.SetVariable("clip._xscale", -50).TraceVariable("clip._xscale").TraceVariable("clip._width");
+       a.SetVariable("clip._alpha", 30).TraceVariable("clip._alpha");
+       a.SetVariable("clip._rotation", 270).TraceVariable("clip._rotation");
+       // Values that are no finite number leave a property as it was.
+       a.SetVariable("clip._y", "abc").SetVariable("clip._visible", "abc");
+       a.TraceVariable("clip._y").TraceVariable("clip._visible");
+       return a;
+     },
+     {"10", "20", "10", "-50", "10", "29.6875", "-90", "0", "true"}},
+    {"DepthsOfCreatedClips",
+     [] {
+       ActionAssembler a;
+       Call(a, "clip", "getDepth").Do(Op::kTrace);
+       Call(a, "_root", "getNextHighestDepth").Do(Op::kTrace);
+       Call(a, "_root", "createEmptyMovieClip", {"e", 5}).Do(Op::kTrace);
+       Call(a, "_root", "getNextHighestDepth").Do(Op::kTrace);
+       Call(a, "_root", "getInstanceAtDepth", {5}).Do(Op::kTrace);
+       Call(a, "e", "swapDepths", {"clip"}).Do(Op::kPop);
+       Call(a, "e", "getDepth").Do(Op::kTrace);
+       Call(a, "clip", "getDepth").Do(Op::kTrace);
+       Call(a, "clip", "removeMovieClip").Do(Op::kPop);
+       a.TraceVariable("clip");
+       return a;
+     },
+     {"-16383", "0", "_level0.e", "6", "_level0.e", "-16383", "5", "undefined"}},
+    {"AttachByLinkageWithInitObject",
+     [] {
+       ActionAssembler a;
+       a.Push({"v", 7, 1}).Do(Op::kInitObject).Push({3, "a", "box", 4, "_root"}).Do(Op::kGetVariable);
+       a.Push({"attachMovie"}).Do(Op::kCallMethod).Do(Op::kTrace);
+       a.TraceVariable("a.v").TraceVariable("a._width");
+       Call(a, "_root", "attachMovie", {"nothing", "b", 4}).Do(Op::kTrace);
+       Call(a, "clip", "duplicateMovieClip", {"copy", 9}).Do(Op::kTrace);
+       a.TraceVariable("copy._x");
+       return a;
+     },
+     {"_level0.a", "7", "20", "undefined", "_level0.copy", "10"}},
+    {"BoundsAndCoordinates",
+     [] {
+       ActionAssembler a;
+       Call(a, "clip", "getBounds", {"_root"}).Do(Op::kPushDuplicate).Push({"xMin"}).Do(Op::kGetMember);
+       a.Do(Op::kTrace).Push({"yMax"}).Do(Op::kGetMember).Do(Op::kTrace);
+       a.Push({"pt", "x", 1, "y", 2, 2}).Do(Op::kInitObject).Do(Op::kSetVariable);
+       a.Push({"pt"}).Do(Op::kGetVariable).Push({1, "clip"}).Do(Op::kGetVariable).Push({"localToGlobal"});
+       a.Do(Op::kCallMethod).Do(Op::kPop).TraceVariable("pt.x");
+       Call(a, "clip", "hitTest", {15, 5, false}).Do(Op::kTrace);
+       Call(a, "clip", "hitTest", {5, 5, false}).Do(Op::kTrace);
+       Call(a, "_root", "createEmptyMovieClip", {"e", 1}).Do(Op::kPop);
+       Call(a, "e", "getBounds").Push({"xMin"}).Do(Op::kGetMember).Do(Op::kTrace);
+       return a;
+     },
+     {"10", "10", "11", "true", "false", "6710886.35"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieClipScript, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MovieClipScript, RegisteredClassConstructsClipsOfItsSymbol) {
+  // function C() { trace("C " + this); } C.prototype.kind = "c"; Object.registerClass("box", C);
+  ActionAssembler body;
+  body.Push({"C "}).Push({"this"}).Do(Op::kGetVariable).Do(Op::kAdd2).Do(Op::kTrace);
+  ActionAssembler a;
+  a.DefineFunction("C", {}, body);
+  a.Push({"C"})
+      .Do(Op::kGetVariable)
+      .Push({"prototype"})
+      .Do(Op::kGetMember)
+      .Push({"kind", "c"})
+      .Do(Op::kSetMember);
+  a.Push({"C"}).Do(Op::kGetVariable).Push({"box", 2, "Object"}).Do(Op::kGetVariable).Push({"registerClass"});
+  a.Do(Op::kCallMethod).Do(Op::kTrace);
+  Call(a, "_root", "attachMovie", {"box", "a", 4}).Do(Op::kPop);
+  a.TraceVariable("a.kind");
+  EXPECT_EQ(RunFirstFrame(a), (std::vector<std::string>{"true", "C _level0.a", "c"}));
+}
+
+}  // namespace
+}  // namespace gleam::player::testing
