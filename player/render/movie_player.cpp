@@ -220,7 +220,7 @@ void MoviePlayer::PaintImage(QImage& target) {
   }
   const double dx = (w - view_w * sx) / 2 - view_x * sx, dy = (h - view_h * sy) / 2 - view_y * sy;
   const QTransform stage_to_device(sx, 0, 0, sy, dx, dy);
-  renderer_->Render(*stage_, target, stage_to_device, background);
+  renderer_->Render(*stage_, target, stage_to_device, background, quality_);
 }
 
 void MoviePlayer::Paint(imaging::Bitmap& target) {

@@ -7,6 +7,7 @@
 #include "imaging/bitmap.h"
 #include "player/script_engine.h"
 #include "player/script_environment.h"
+#include "player/stage_quality.h"
 #include "player/swf_error.h"
 
 class QImage;
@@ -19,10 +20,10 @@ class Renderer;
 
 // How the stage is fitted into the output picture (the control's ScaleMode values).
 enum class ScaleModeKind {
-  kShowAll = 0,    // scaled to fit, aspect kept, centred, background colour around it
-  kNoBorder = 1,   // scaled to fill, aspect kept, centred, the overflow cut off
-  kExactFit = 2,   // stretched to the picture
-  kNoScale = 3,    // one movie pixel per picture pixel, centred
+  kShowAll = 0,   // scaled to fit, aspect kept, centred, background colour around it
+  kNoBorder = 1,  // scaled to fill, aspect kept, centred, the overflow cut off
+  kExactFit = 2,  // stretched to the picture
+  kNoScale = 3,   // one movie pixel per picture pixel, centred
 };
 
 // The movie player the converter drives in place of the Flash control: one movie, its
@@ -74,6 +75,11 @@ class MoviePlayer {
   // the current view's area around its centre.
   void Zoom(int percent);
 
+  // The stage quality frames are drawn at (the control's Quality2); high unless set. A load
+  // keeps it.
+  void SetQuality(StageQuality quality) { quality_ = quality; }
+  StageQuality Quality() const { return quality_; }
+
   void SetScaleMode(int mode);  // 0..3, see ScaleModeKind; other values act as 0
   int ScaleMode() const { return static_cast<int>(scale_mode_); }
 
@@ -85,10 +91,10 @@ class MoviePlayer {
   void SetBGColor(const std::string& text);
   std::string BGColor() const;  // the colour in effect, as "RRGGBB"
 
-  double FrameRate() const;       // frames per second from the header (at least 1)
-  int FrameIntervalMs() const;    // 1000 / FrameRate(), rounded, at least 1
-  int FrameWidth() const;         // stage width in pixels (header rectangle div 20)
-  int FrameHeight() const;        // stage height in pixels
+  double FrameRate() const;     // frames per second from the header (at least 1)
+  int FrameIntervalMs() const;  // 1000 / FrameRate(), rounded, at least 1
+  int FrameWidth() const;       // stage width in pixels (header rectangle div 20)
+  int FrameHeight() const;      // stage height in pixels
   int SwfVersion() const;
   // "the movie is cut short: N of M bytes" when the movie ends before its End tag or its
   // declared length (it plays what it has); empty for a whole movie or none.
@@ -115,6 +121,7 @@ class MoviePlayer {
   double pending_ms_ = 0.0;
   double zoom_ = 1.0;
   ScaleModeKind scale_mode_ = ScaleModeKind::kShowAll;
+  StageQuality quality_ = kDefaultStageQuality;
   int background_colour_ = -1;
   int bgcolor_override_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "player/render/renderer.h"
 
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -45,11 +46,15 @@ const ShapeGeometry& Renderer::Geometry(std::uint16_t id, const Shape& shape) {
   return it->second;
 }
 
-void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background) {
+void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stage_to_device,
+                      QColor background, StageQuality quality) {
   target.fill(background);
   QPainter painter(&target);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  quality_ = quality;
+  // Without anti-aliasing QtGui's raster fills exactly the pixels whose centres lie inside a
+  // path, which is Flash's rule at one sample per pixel. Layers take these hints over.
+  painter.setRenderHint(QPainter::Antialiasing, quality != StageQuality::kLow);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsBitmap(true));
   stage_scale_ = DeviceScale::Of(stage_to_device).uniform;
   layers_drawn_ = 0;
   DrawInstance(painter, stage.root(), stage_to_device, ColorTransform{}, 0);
@@ -86,14 +91,18 @@ void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, c
 void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& unsnapped_parent,
                           const ColorTransform& parent_cxform, int nesting) {
   if (!object.character) return;
-  const QTransform parent = object.cache_as_bitmap ? SnappedToPixels(object, unsnapped_parent) : unsnapped_parent;
+  const QTransform parent =
+      object.cache_as_bitmap ? SnappedToPixels(object, unsnapped_parent) : unsnapped_parent;
   if (DrawWithEffects(painter, object, parent, parent_cxform, nesting)) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   // A filtered object's colour transform applies to the filtered picture (see DrawWithEffects).
-  const ColorTransform cxform = &object == deferred_cxform_object_ ? parent_cxform : parent_cxform * object.cxform;
+  const ColorTransform cxform =
+      &object == deferred_cxform_object_ ? parent_cxform : parent_cxform * object.cxform;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
-    if (grid_ && grid_->nesting == nesting && grid_->painter == &painter) DrawGridShape(painter, object, *shape, cxform);
-    else DrawShape(painter, object.character_id, *shape, transform, cxform);
+    if (grid_ && grid_->nesting == nesting && grid_->painter == &painter)
+      DrawGridShape(painter, object, *shape, cxform);
+    else
+      DrawShape(painter, object.character_id, *shape, transform, cxform);
   } else if (const auto* sprite = std::get_if<SpriteCharacter>(object.character)) {
     if (!object.sprite) return;
     std::optional<GridSlice> slice;
@@ -128,21 +137,56 @@ void Renderer::PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, c
       auto brush = MakeBrush(style, cxform, bitmaps_);
       if (!brush) continue;
       if (!brush_space.isIdentity()) brush->setTransform(brush->transform() * brush_space);
-      // Inside a blend or filter layer Flash samples bitmaps smoothed, whatever the fill says.
       if (style.kind == FillKind::kBitmap)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, style.smoothed || layer_depth_ > 0);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsBitmap(style.smoothed));
       painter.fillPath(map_path ? map_path(fill.path) : fill.path, *brush);
     }
     for (const auto& stroke : layer.strokes) {
       if (stroke.style >= shape.line_styles.size()) continue;
       auto pen = MakePen(shape.line_styles[stroke.style], cxform, bitmaps_, device_scale, stage_scale_);
       if (!pen) continue;
-      painter.strokePath(map_path ? map_path(stroke.path) : stroke.path, *pen);
+      Stroke(painter, map_path ? map_path(stroke.path) : stroke.path, *pen);
     }
   }
 }
 
-void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& parent, int nesting) {
+bool Renderer::SmoothsBitmap(bool fill_smoothed) const {
+  switch (quality_) {
+    case StageQuality::kLow:
+    case StageQuality::kMedium: return false;
+    case StageQuality::kBest: return true;
+    default:
+      // Inside a blend or filter layer Flash samples bitmaps smoothed, whatever the fill says.
+      return fill_smoothed || layer_depth_ > 0;
+  }
+}
+
+void Renderer::Stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) const {
+  if (painter.testRenderHint(QPainter::Antialiasing)) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  // Without anti-aliasing a line covers the pixels whose centres lie inside its outline, as
+  // a fill does; QtGui's own aliased lines follow a line-drawing rule of their own. A
+  // cosmetic pen's outline is made in device pixels and carried back to the path's space.
+  QPainterPathStroker stroker(pen);
+  if (!pen.isCosmetic()) {
+    painter.fillPath(stroker.createStroke(path), pen.brush());
+    return;
+  }
+  const QTransform to_device = painter.transform();
+  bool invertible = false;
+  const QTransform from_device = to_device.inverted(&invertible);
+  if (!invertible) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  stroker.setWidth(pen.widthF());
+  painter.fillPath(from_device.map(stroker.createStroke(to_device.map(path))), pen.brush());
+}
+
+void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& parent,
+                           int nesting) {
   if (!object.character || nesting >= kMaxSpriteNesting) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   if (const auto* shape = std::get_if<Shape>(object.character)) {

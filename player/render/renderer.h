@@ -13,6 +13,7 @@
 #include "player/render/shape_geometry.h"
 #include "player/render/text_painter.h"
 #include "player/stage.h"
+#include "player/stage_quality.h"
 
 namespace gleam::player {
 
@@ -23,9 +24,10 @@ class Renderer {
  public:
   explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie), text_(movie) {}
 
-  // Fills `target` with `background` and draws the display list with `stage_to_device`
-  // mapping stage twips to target pixels.
-  void Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background);
+  // Fills `target` with `background` and draws the display list at `quality` with
+  // `stage_to_device` mapping stage twips to target pixels.
+  void Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background,
+              StageQuality quality = kDefaultStageQuality);
 
  private:
   void DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
@@ -44,6 +46,10 @@ class Renderer {
   // The area an object covers in device pixels, for use as a mask.
   void AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& transform, int nesting);
   const ShapeGeometry& Geometry(std::uint16_t id, const Shape& shape);
+  // Whether a bitmap fill is sampled smoothed at the current quality; `fill_smoothed` is what
+  // the fill itself asks for.
+  bool SmoothsBitmap(bool fill_smoothed) const;
+  void Stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) const;
   // Draws an object with a blend mode or filters through a layer; false when the object
   // needs none (it is then drawn directly).
   bool DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
@@ -62,7 +68,8 @@ class Renderer {
     double centre_start = 0, centre_scale = 1;
     bool uniform = true;
     double Map(double v) const;
-    static GridAxis Of(double content_min, double content_max, double grid_min, double grid_max, double scale);
+    static GridAxis Of(double content_min, double content_max, double grid_min, double grid_max,
+                       double scale);
   };
   struct GridSlice {
     const QPainter* painter = nullptr;  // slicing applies to drawing on this painter only
@@ -70,8 +77,8 @@ class Renderer {
     QTransform outer;                   // the sprite's translation and its parent's transform
     GridAxis x, y;
   };
-  std::optional<GridSlice> MakeGridSlice(const QPainter& painter, const DisplayObject& object, const TwipsRect& grid,
-                                         const QTransform& parent, int nesting);
+  std::optional<GridSlice> MakeGridSlice(const QPainter& painter, const DisplayObject& object,
+                                         const TwipsRect& grid, const QTransform& parent, int nesting);
   void DrawGridShape(QPainter& painter, const DisplayObject& object, const Shape& shape,
                      const ColorTransform& cxform);
 
@@ -79,13 +86,14 @@ class Renderer {
   BitmapImages bitmaps_;
   std::unordered_map<std::uint16_t, ShapeGeometry> geometry_;
   double stage_scale_ = 1.0;
+  StageQuality quality_ = kDefaultStageQuality;
   TextPainter text_;
   // Morph shapes at the ratios shown, by character id and ratio.
   std::unordered_map<std::uint32_t, std::pair<Shape, ShapeGeometry>> morphs_;
   const DisplayObject* effects_object_ = nullptr;
   const DisplayObject* deferred_cxform_object_ = nullptr;
   int layer_depth_ = 0;
-  const GridSlice* grid_ = nullptr;  // the sliced sprite being drawn
+  const GridSlice* grid_ = nullptr;               // the sliced sprite being drawn
   std::vector<std::vector<QRgb>> layer_buffers_;  // by layer nesting level
   static constexpr int kMaxLayerNesting = 8;
   // Layers per frame; past this, objects are drawn without their effects so that a movie

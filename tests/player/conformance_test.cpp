@@ -3,11 +3,11 @@
 // whether the case's own checks pass. Skipped when the corpus is absent.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +24,47 @@ namespace fs = std::filesystem;
 
 // Tags this player draws, plus tags that change nothing on screen.
 const std::set<QString>& TagsInScope() {
-  static const std::set<QString> tags = {
-      "End", "ShowFrame", "DefineShape", "DefineShape2", "DefineShape3", "DefineShape4", "PlaceObject",
-      "PlaceObject2", "PlaceObject3", "RemoveObject", "RemoveObject2", "SetBackgroundColor", "FrameLabel",
-      "DefineSprite", "DefineBits", "JPEGTables", "DefineBitsJPEG2", "DefineBitsJPEG3", "DefineBitsJPEG4",
-      "DefineBitsLossless", "DefineBitsLossless2", "FileAttributes", "Metadata", "DefineSceneAndFrameLabelData",
-      "DefineFont", "DefineFont2", "DefineFont3", "DefineFontInfo", "DefineFontInfo2", "DefineFontAlignZones",
-      "DefineFontName", "CSMTextSettings", "DefineText", "DefineText2", "DefineEditText", "DefineMorphShape",
-      "DefineMorphShape2", "DefineButton", "DefineButton2", "DefineButtonCxform", "DoAction"};
+  static const std::set<QString> tags = {"End",
+                                         "ShowFrame",
+                                         "DefineShape",
+                                         "DefineShape2",
+                                         "DefineShape3",
+                                         "DefineShape4",
+                                         "PlaceObject",
+                                         "PlaceObject2",
+                                         "PlaceObject3",
+                                         "RemoveObject",
+                                         "RemoveObject2",
+                                         "SetBackgroundColor",
+                                         "FrameLabel",
+                                         "DefineSprite",
+                                         "DefineBits",
+                                         "JPEGTables",
+                                         "DefineBitsJPEG2",
+                                         "DefineBitsJPEG3",
+                                         "DefineBitsJPEG4",
+                                         "DefineBitsLossless",
+                                         "DefineBitsLossless2",
+                                         "FileAttributes",
+                                         "Metadata",
+                                         "DefineSceneAndFrameLabelData",
+                                         "DefineFont",
+                                         "DefineFont2",
+                                         "DefineFont3",
+                                         "DefineFontInfo",
+                                         "DefineFontInfo2",
+                                         "DefineFontAlignZones",
+                                         "DefineFontName",
+                                         "CSMTextSettings",
+                                         "DefineText",
+                                         "DefineText2",
+                                         "DefineEditText",
+                                         "DefineMorphShape",
+                                         "DefineMorphShape2",
+                                         "DefineButton",
+                                         "DefineButton2",
+                                         "DefineButtonCxform",
+                                         "DoAction"};
   return tags;
 }
 
@@ -125,6 +158,11 @@ TEST(Conformance, FidelityCorpus) {
     for (const auto& tag : info["tags"].toArray()) in_scope &= TagsInScope().count(tag.toString()) > 0;
 
     MoviePlayer player;
+    // Each reference was drawn at the quality its case names.
+    const auto quality = ParseStageQuality(info["quality"].toString("high").toStdString());
+    if (!quality)
+      ADD_FAILURE() << case_name << ": unknown quality " << info["quality"].toString().toStdString();
+    player.SetQuality(quality.value_or(kDefaultStageQuality));
     const std::string name = dir.filename().string();
     try {
       player.Load((dir / info["movie"].toString().toStdString()).string());
@@ -141,7 +179,8 @@ TEST(Conformance, FidelityCorpus) {
         player.Tick();
         ++shown;
       }
-      const QImage expected(QString::fromStdString((dir / image_info["image"].toString().toStdString()).string()));
+      const QImage expected(
+          QString::fromStdString((dir / image_info["image"].toString().toStdString()).string()));
       QImage rendered(player.FrameWidth(), player.FrameHeight(), QImage::Format_RGB32);
       player.PaintImage(rendered);
       if (dump) SaveWithDifference(dump, name, frames, rendered, expected);
@@ -158,8 +197,8 @@ TEST(Conformance, FidelityCorpus) {
                   c.checks_pass ? "yes" : "no", in_scope ? "in" : "out");
     }
   }
-  std::printf("images: %d, checks passed: %d; in scope: %d, at least 97%% within 16 levels: %d\n", images, passed,
-              in_scope_images, in_scope_goal);
+  std::printf("images: %d, checks passed: %d; in scope: %d, at least 97%% within 16 levels: %d\n", images,
+              passed, in_scope_images, in_scope_goal);
 }
 
 }  // namespace
