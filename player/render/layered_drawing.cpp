@@ -6,9 +6,8 @@
 #include <cmath>
 #include <new>
 
-#include "player/render/qt_convert.h"
-
 #include "player/render/image_filters.h"
+#include "player/render/qt_convert.h"
 #include "player/render/renderer.h"
 
 namespace gleam::player {
@@ -25,21 +24,18 @@ QRectF TwipsToRectF(const TwipsRect& r) {
 int FilterReach(const Filter& filter, double pixels_per_stage_pixel) {
   auto pixels = [](double v) { return static_cast<int>(std::min(std::ceil(std::abs(v)), 4096.0)); };
   const int passes = std::clamp(filter.passes, 1, 15);
-  const int blur = std::max(pixels(filter.blur_x * pixels_per_stage_pixel), pixels(filter.blur_y * pixels_per_stage_pixel));
+  const int blur = std::max(pixels(filter.blur_x * pixels_per_stage_pixel),
+                            pixels(filter.blur_y * pixels_per_stage_pixel));
   const int blur_reach = (blur / 2 + 1) * passes;
   switch (filter.kind) {
     case FilterKind::kBlur:
     case FilterKind::kGlow:
-    case FilterKind::kGradientGlow:
-      return blur_reach + pixels(filter.distance * pixels_per_stage_pixel);
+    case FilterKind::kGradientGlow: return blur_reach + pixels(filter.distance * pixels_per_stage_pixel);
     case FilterKind::kDropShadow:
     case FilterKind::kBevel:
-    case FilterKind::kGradientBevel:
-      return blur_reach + pixels(filter.distance * pixels_per_stage_pixel) + 1;
-    case FilterKind::kConvolution:
-      return std::max(filter.matrix_x, filter.matrix_y) / 2 + 1;
-    case FilterKind::kColorMatrix:
-      return 0;
+    case FilterKind::kGradientBevel: return blur_reach + pixels(filter.distance * pixels_per_stage_pixel) + 1;
+    case FilterKind::kConvolution: return std::max(filter.matrix_x, filter.matrix_y) / 2 + 1;
+    case FilterKind::kColorMatrix: return 0;
   }
   return 0;
 }
@@ -79,8 +75,9 @@ void TransformCovered(QImage& layer, const ColorTransform& cxform) {
     for (int x = 0; x < layer.width(); ++x) {
       if (qAlpha(row[x]) == 0) continue;
       const QRgb p = qUnpremultiply(row[x]);
-      const Rgba t = cxform.Apply({static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
-                                   static_cast<std::uint8_t>(qBlue(p)), static_cast<std::uint8_t>(qAlpha(p))});
+      const Rgba t =
+          cxform.Apply({static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+                        static_cast<std::uint8_t>(qBlue(p)), static_cast<std::uint8_t>(qAlpha(p))});
       row[x] = qPremultiply(qRgba(t.r, t.g, t.b, t.a));
     }
   }
@@ -175,7 +172,9 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
     finite = std::isfinite(bounds.left()) && std::isfinite(bounds.top()) && std::isfinite(bounds.right()) &&
              std::isfinite(bounds.bottom());
   }
-  const QPointF snap = finite && !object.filters.empty() ? CachedBitmapSnap(bounds) : QPointF();
+  const QPointF snap = finite && !object.filters.empty()
+                           ? CachedBitmapSnap(bounds.translated(-tie_shift_, -tie_shift_))
+                           : QPointF();
   if (mode != BlendMode::kAlpha) {
     if (finite) area = (bounds.translated(snap) & QRectF(device_rect)).toAlignedRect() & device_rect;
     if (area.isEmpty()) return true;  // nothing of it can show
@@ -186,7 +185,8 @@ bool Renderer::DrawWithEffects(QPainter& painter, const DisplayObject& object, c
   if (layer.isNull()) return false;
   // Whole-pixel offset, so the contents rasterize exactly as they would on the device, apart
   // from the snap of a filtered object.
-  const QTransform to_layer = parent * QTransform::fromTranslate(snap.x() - area.left(), snap.y() - area.top());
+  const QTransform to_layer =
+      parent * QTransform::fromTranslate(snap.x() - area.left(), snap.y() - area.top());
   // Filters work on the object's own colours and a layer blend on the group's; the colour
   // transform then tints the result.
   const bool defer_cxform = !object.filters.empty() || group_cxform;

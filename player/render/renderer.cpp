@@ -30,10 +30,11 @@ void ApplyMasks(QPainter& painter, const std::vector<ActiveMask>& masks, int& sa
 }
 
 // A cached bitmap is drawn at whole device pixels: the parent transform moved so that the
-// object's origin lands on a pixel corner.
-QTransform SnappedToPixels(const DisplayObject& object, const QTransform& parent) {
+// object's origin lands on a pixel corner (`tie_shift` is the sliver the whole stage is moved by).
+QTransform SnappedToPixels(const DisplayObject& object, const QTransform& parent, double tie_shift) {
   const QTransform placed = ToQTransform(object.matrix) * parent;
-  const double dx = std::round(placed.dx()) - placed.dx(), dy = std::round(placed.dy()) - placed.dy();
+  const double x = placed.dx() - tie_shift, y = placed.dy() - tie_shift;
+  const double dx = std::round(x) - x, dy = std::round(y) - y;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return parent;
   return parent * QTransform::fromTranslate(dx, dy);
 }
@@ -57,7 +58,13 @@ void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stag
   painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsBitmap(true));
   stage_scale_ = DeviceScale::Of(stage_to_device).uniform;
   layers_drawn_ = 0;
-  DrawInstance(painter, stage.root(), stage_to_device, ColorTransform{}, 0);
+  // A centre exactly on an edge counts as inside on the left and top edges and outside on the
+  // right and bottom ones in Flash; QtGui's aliased raster, which places edges on a grid of
+  // 1/64 pixel, decides ties the other way round. Moving everything up and left by one step
+  // of that grid turns the one rule into the other.
+  tie_shift_ = quality == StageQuality::kLow ? -1.0 / 64.0 : 0.0;
+  DrawInstance(painter, stage.root(), stage_to_device * QTransform::fromTranslate(tie_shift_, tie_shift_),
+               ColorTransform{}, 0);
 }
 
 void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
@@ -92,7 +99,7 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
                           const ColorTransform& parent_cxform, int nesting) {
   if (!object.character) return;
   const QTransform parent =
-      object.cache_as_bitmap ? SnappedToPixels(object, unsnapped_parent) : unsnapped_parent;
+      object.cache_as_bitmap ? SnappedToPixels(object, unsnapped_parent, tie_shift_) : unsnapped_parent;
   if (DrawWithEffects(painter, object, parent, parent_cxform, nesting)) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   // A filtered object's colour transform applies to the filtered picture (see DrawWithEffects).
@@ -139,7 +146,7 @@ void Renderer::PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, c
       if (!brush_space.isIdentity()) brush->setTransform(brush->transform() * brush_space);
       if (style.kind == FillKind::kBitmap)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsBitmap(style.smoothed));
-      painter.fillPath(map_path ? map_path(fill.path) : fill.path, *brush);
+      Fill(painter, map_path ? map_path(fill.path) : fill.path, *brush);
     }
     for (const auto& stroke : layer.strokes) {
       if (stroke.style >= shape.line_styles.size()) continue;
@@ -161,28 +168,53 @@ bool Renderer::SmoothsBitmap(bool fill_smoothed) const {
   }
 }
 
+QPainterPath Renderer::OnDeviceGrid(const QPainterPath& path, const QTransform& to_device) const {
+  // Flash places the points of a shape on whole twips of the device (1/20 pixel) before it
+  // fills at one sample per pixel, which decides which pixels a near-tie covers.
+  QPainterPath device = to_device.map(path);
+  for (int i = 0; i < device.elementCount(); ++i) {
+    const QPainterPath::Element e = device.elementAt(i);
+    device.setElementPositionAt(i, std::round((e.x - tie_shift_) * 20.0) / 20.0 + tie_shift_,
+                                std::round((e.y - tie_shift_) * 20.0) / 20.0 + tie_shift_);
+  }
+  return device;
+}
+
+void Renderer::FillInDevice(QPainter& painter, const QPainterPath& device_path, const QBrush& brush) const {
+  const QTransform to_device = painter.transform();
+  QBrush device_brush = brush;
+  device_brush.setTransform(brush.transform() * to_device);
+  painter.resetTransform();
+  painter.fillPath(device_path, device_brush);
+  painter.setTransform(to_device);
+}
+
+void Renderer::Fill(QPainter& painter, const QPainterPath& path, const QBrush& brush) const {
+  if (quality_ != StageQuality::kLow) {
+    painter.fillPath(path, brush);
+    return;
+  }
+  FillInDevice(painter, OnDeviceGrid(path, painter.transform()), brush);
+}
+
 void Renderer::Stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) const {
-  if (painter.testRenderHint(QPainter::Antialiasing)) {
+  if (quality_ != StageQuality::kLow) {
     painter.strokePath(path, pen);
     return;
   }
   // Without anti-aliasing a line covers the pixels whose centres lie inside its outline, as
   // a fill does; QtGui's own aliased lines follow a line-drawing rule of their own. A
-  // cosmetic pen's outline is made in device pixels and carried back to the path's space.
+  // cosmetic pen's outline is made in device pixels.
   QPainterPathStroker stroker(pen);
-  if (!pen.isCosmetic()) {
-    painter.fillPath(stroker.createStroke(path), pen.brush());
-    return;
-  }
   const QTransform to_device = painter.transform();
-  bool invertible = false;
-  const QTransform from_device = to_device.inverted(&invertible);
-  if (!invertible) {
-    painter.strokePath(path, pen);
-    return;
+  QPainterPath outline;
+  if (pen.isCosmetic()) {
+    stroker.setWidth(pen.widthF());
+    outline = stroker.createStroke(OnDeviceGrid(path, to_device));
+  } else {
+    outline = OnDeviceGrid(stroker.createStroke(path), to_device);
   }
-  stroker.setWidth(pen.widthF());
-  painter.fillPath(from_device.map(stroker.createStroke(to_device.map(path))), pen.brush());
+  FillInDevice(painter, outline, pen.brush());
 }
 
 void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& parent,
@@ -190,7 +222,8 @@ void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, cons
   if (!object.character || nesting >= kMaxSpriteNesting) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
-    area.addPath(transform.map(Geometry(object.character_id, *shape).mask));
+    const QPainterPath& mask = Geometry(object.character_id, *shape).mask;
+    area.addPath(quality_ == StageQuality::kLow ? OnDeviceGrid(mask, transform) : transform.map(mask));
   } else if (object.sprite) {
     for (const auto& [depth, child] : object.sprite->objects) {
       if (child.clip_depth == 0) AddMaskArea(area, child, transform, nesting + 1);

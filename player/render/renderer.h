@@ -49,7 +49,13 @@ class Renderer {
   // Whether a bitmap fill is sampled smoothed at the current quality; `fill_smoothed` is what
   // the fill itself asks for.
   bool SmoothsBitmap(bool fill_smoothed) const;
+  // Fill and stroke a path under the painter's transform at the current quality.
+  void Fill(QPainter& painter, const QPainterPath& path, const QBrush& brush) const;
   void Stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) const;
+  // `path` carried into device pixels, every point on the device's grid of twips.
+  QPainterPath OnDeviceGrid(const QPainterPath& path, const QTransform& to_device) const;
+  // Fills a path given in device pixels with a brush that follows the painter's transform.
+  void FillInDevice(QPainter& painter, const QPainterPath& device_path, const QBrush& brush) const;
   // Draws an object with a blend mode or filters through a layer; false when the object
   // needs none (it is then drawn directly).
   bool DrawWithEffects(QPainter& painter, const DisplayObject& object, const QTransform& parent,
@@ -87,6 +93,7 @@ class Renderer {
   std::unordered_map<std::uint16_t, ShapeGeometry> geometry_;
   double stage_scale_ = 1.0;
   StageQuality quality_ = kDefaultStageQuality;
+  double tie_shift_ = 0.0;  // device pixels the stage is moved by to decide edge ties
   TextPainter text_;
   // Morph shapes at the ratios shown, by character id and ratio.
   std::unordered_map<std::uint32_t, std::pair<Shape, ShapeGeometry>> morphs_;
