@@ -12,7 +12,8 @@ namespace gleam::player {
 namespace {
 
 QImage DecodeEncoded(const BitmapCharacter& bitmap) {
-  QByteArray bytes(reinterpret_cast<const char*>(bitmap.encoded.data()), static_cast<qsizetype>(bitmap.encoded.size()));
+  QByteArray bytes(reinterpret_cast<const char*>(bitmap.encoded.data()),
+                   static_cast<qsizetype>(bitmap.encoded.size()));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
@@ -23,16 +24,19 @@ QImage DecodeEncoded(const BitmapCharacter& bitmap) {
   image = image.convertToFormat(QImage::Format_ARGB32);
   if (!bitmap.alpha.empty()) {
     // DefineBitsJPEG3/4: a zlib-compressed alpha plane of width x height bytes.
-    const std::size_t count = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    const std::size_t count =
+        static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
     std::vector<std::uint8_t> alpha(count, 255);
     uLongf produced = static_cast<uLongf>(count);
-    const int result = uncompress(alpha.data(), &produced, bitmap.alpha.data(), static_cast<uLong>(bitmap.alpha.size()));
+    const int result =
+        uncompress(alpha.data(), &produced, bitmap.alpha.data(), static_cast<uLong>(bitmap.alpha.size()));
     if (result == Z_OK || result == Z_BUF_ERROR) {
       for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
           const QRgb p = row[x];
-          row[x] = qRgba(qRed(p), qGreen(p), qBlue(p), alpha[static_cast<std::size_t>(y) * image.width() + x]);
+          row[x] =
+              qRgba(qRed(p), qGreen(p), qBlue(p), alpha[static_cast<std::size_t>(y) * image.width() + x]);
         }
       }
     }
@@ -71,7 +75,8 @@ QImage AddEdgeBorder(const QImage& image, int border) {
   QImage out(image.width() + 2 * border, image.height() + 2 * border, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull() || image.isNull()) return {};
   for (int y = 0; y < out.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(y - border, 0, image.height() - 1)));
+    const auto* in =
+        reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(y - border, 0, image.height() - 1)));
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < out.width(); ++x) row[x] = in[std::clamp(x - border, 0, image.width() - 1)];
   }
@@ -79,8 +84,8 @@ QImage AddEdgeBorder(const QImage& image, int border) {
 }
 
 const QImage& BitmapImages::GetClamped(std::uint16_t id, const ColorTransform& c) {
-  auto key = std::make_pair(id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g,
-                                                   c.add_b, c.add_a});
+  auto key = std::make_pair(
+      id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g, c.add_b, c.add_a});
   auto it = clamped_.find(key);
   if (it != clamped_.end()) return it->second;
   QImage padded = AddEdgeBorder(GetTransformed(id, c), kClampBorder);
@@ -101,8 +106,8 @@ const QImage& BitmapImages::Get(std::uint16_t id) {
 const QImage& BitmapImages::GetTransformed(std::uint16_t id, const ColorTransform& c) {
   const QImage& plain = Get(id);
   if (c.IsIdentity() || plain.isNull()) return plain;
-  auto key = std::make_pair(id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g,
-                                                   c.add_b, c.add_a});
+  auto key = std::make_pair(
+      id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g, c.add_b, c.add_a});
   auto it = transformed_.find(key);
   if (it != transformed_.end()) return it->second;
   if (transformed_.size() > 64) transformed_.clear();

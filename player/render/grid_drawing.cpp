@@ -23,8 +23,8 @@ double Renderer::GridAxis::Map(double v) const {
   return centre_start + (v - grid_min) * centre_scale;
 }
 
-Renderer::GridAxis Renderer::GridAxis::Of(double content_min, double content_max, double grid_min, double grid_max,
-                                           double scale) {
+Renderer::GridAxis Renderer::GridAxis::Of(double content_min, double content_max, double grid_min,
+                                          double grid_max, double scale) {
   GridAxis axis;
   axis.content_min = content_min;
   axis.content_max = content_max;
@@ -40,12 +40,12 @@ Renderer::GridAxis Renderer::GridAxis::Of(double content_min, double content_max
   return axis;
 }
 
-std::optional<Renderer::GridSlice> Renderer::MakeGridSlice(const QPainter& painter, const DisplayObject& object,
-                                                           const TwipsRect& grid, const QTransform& parent,
-                                                           int nesting) {
+std::optional<Renderer::GridSlice> Renderer::MakeGridSlice(const QPainter& painter,
+                                                           const DisplayObject& object, const TwipsRect& grid,
+                                                           const QTransform& parent, int nesting) {
   const Matrix& m = object.matrix;
   if (m.b != 0.0 || m.c != 0.0 || !object.sprite) return std::nullopt;  // rotated or skewed: scaled whole
-  if (m.a == 1.0 && m.d == 1.0) return std::nullopt;                   // nothing to slice
+  if (m.a == 1.0 && m.d == 1.0) return std::nullopt;                    // nothing to slice
   QRectF content;
   for (const auto& [depth, child] : object.sprite->objects) {
     const auto* shape = child.character ? std::get_if<Shape>(child.character) : nullptr;
@@ -77,7 +77,8 @@ void Renderer::DrawGridShape(QPainter& painter, const DisplayObject& object, con
     return mapped;
   };
   painter.setTransform(grid.outer);
-  PaintGeometry(painter, Geometry(object.character_id, shape), shape, cxform, grid.outer, sliced, brush_space);
+  PaintGeometry(painter, Geometry(object.character_id, shape), shape, cxform, grid.outer, sliced,
+                brush_space);
 }
 
 }  // namespace gleam::player

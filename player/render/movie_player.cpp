@@ -41,9 +41,9 @@ int ParseHexColour(const std::string& text) {
   int value = 0;
   for (char c : digits) {
     const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                  : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
-                                                             : -1;
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
     if (v < 0) return -1;
     value = value * 16 + v;
   }
@@ -93,15 +93,25 @@ void MoviePlayer::Unload() {
   pending_ms_ = 0.0;
 }
 
-int MoviePlayer::ReadyState() const { return movie_ ? 4 : 0; }
-int MoviePlayer::TotalFrames() const { return stage_ ? stage_->total_frames() : 0; }
-int MoviePlayer::CurrentFrame() const { return stage_ ? stage_->current_frame() : 0; }
+int MoviePlayer::ReadyState() const {
+  return movie_ ? 4 : 0;
+}
+int MoviePlayer::TotalFrames() const {
+  return stage_ ? stage_->total_frames() : 0;
+}
+int MoviePlayer::CurrentFrame() const {
+  return stage_ ? stage_->current_frame() : 0;
+}
 
 void MoviePlayer::Play() {
   if (stage_) playing_ = true;
 }
-void MoviePlayer::Stop() { playing_ = false; }
-void MoviePlayer::StopPlay() { playing_ = false; }
+void MoviePlayer::Stop() {
+  playing_ = false;
+}
+void MoviePlayer::StopPlay() {
+  playing_ = false;
+}
 
 void MoviePlayer::Back() {
   if (stage_) stage_->GotoFrame(std::max(0, stage_->current_frame() - 1));
@@ -143,9 +153,13 @@ void MoviePlayer::SetScaleMode(int mode) {
   scale_mode_ = (mode >= 0 && mode <= 3) ? static_cast<ScaleModeKind>(mode) : ScaleModeKind::kShowAll;
 }
 
-void MoviePlayer::SetBackgroundColor(int colour) { background_colour_ = colour < 0 ? -1 : (colour & 0xFFFFFF); }
+void MoviePlayer::SetBackgroundColor(int colour) {
+  background_colour_ = colour < 0 ? -1 : (colour & 0xFFFFFF);
+}
 
-void MoviePlayer::SetBGColor(const std::string& text) { bgcolor_override_ = movie_ ? ParseHexColour(text) : -1; }
+void MoviePlayer::SetBGColor(const std::string& text) {
+  bgcolor_override_ = movie_ ? ParseHexColour(text) : -1;
+}
 
 std::string MoviePlayer::BGColor() const {
   int colour = 0;
@@ -168,10 +182,18 @@ double MoviePlayer::FrameRate() const {
   return rate > 0.0 ? std::min(rate, kMaxFrameRate) : kDefaultFrameRate;
 }
 
-int MoviePlayer::FrameIntervalMs() const { return std::max(1, static_cast<int>(std::lround(1000.0 / FrameRate()))); }
-int MoviePlayer::FrameWidth() const { return movie_ ? movie_->width_pixels() : 0; }
-int MoviePlayer::FrameHeight() const { return movie_ ? movie_->height_pixels() : 0; }
-int MoviePlayer::SwfVersion() const { return movie_ ? movie_->header().version : 0; }
+int MoviePlayer::FrameIntervalMs() const {
+  return std::max(1, static_cast<int>(std::lround(1000.0 / FrameRate())));
+}
+int MoviePlayer::FrameWidth() const {
+  return movie_ ? movie_->width_pixels() : 0;
+}
+int MoviePlayer::FrameHeight() const {
+  return movie_ ? movie_->height_pixels() : 0;
+}
+int MoviePlayer::SwfVersion() const {
+  return movie_ ? movie_->header().version : 0;
+}
 
 std::string MoviePlayer::CutShortNotice() const {
   if (!movie_ || !movie_->cut_short()) return {};
@@ -206,17 +228,10 @@ void MoviePlayer::PaintImage(QImage& target) {
   const double w = target.width(), h = target.height();
   double sx = w / view_w, sy = h / view_h;
   switch (scale_mode_) {
-    case ScaleModeKind::kShowAll:
-      sx = sy = std::min(sx, sy);
-      break;
-    case ScaleModeKind::kNoBorder:
-      sx = sy = std::max(sx, sy);
-      break;
-    case ScaleModeKind::kExactFit:
-      break;
-    case ScaleModeKind::kNoScale:
-      sx = sy = 1.0 / 20.0 / zoom_;
-      break;
+    case ScaleModeKind::kShowAll: sx = sy = std::min(sx, sy); break;
+    case ScaleModeKind::kNoBorder: sx = sy = std::max(sx, sy); break;
+    case ScaleModeKind::kExactFit: break;
+    case ScaleModeKind::kNoScale: sx = sy = 1.0 / 20.0 / zoom_; break;
   }
   const double dx = (w - view_w * sx) / 2 - view_x * sx, dy = (h - view_h * sy) / 2 - view_y * sy;
   const QTransform stage_to_device(sx, 0, 0, sy, dx, dy);
@@ -225,7 +240,8 @@ void MoviePlayer::PaintImage(QImage& target) {
 
 void MoviePlayer::Paint(imaging::Bitmap& target) {
   if (target.empty()) return;
-  if (target.format() != imaging::PixelFormat::Bgr24) target = imaging::Bitmap(target.width(), target.height());
+  if (target.format() != imaging::PixelFormat::Bgr24)
+    target = imaging::Bitmap(target.width(), target.height());
   QImage image(target.width(), target.height(), QImage::Format_RGB32);
   if (image.isNull()) throw SwfError("Not enough memory for a picture of this size");
   PaintImage(image);

@@ -15,8 +15,12 @@ namespace {
 
 constexpr double kGradientHalfSize = 16384.0;  // the gradient square spans -16384..16384 twips
 
-double ToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double ToSrgb(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+double ToLinear(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double ToSrgb(double v) {
+  return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
 
 Rgba Mix(Rgba a, Rgba b, double t, InterpolationMode mode) {
   auto lerp = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
@@ -24,7 +28,8 @@ Rgba Mix(Rgba a, Rgba b, double t, InterpolationMode mode) {
     const double v = ToSrgb(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
   };
-  if (mode == InterpolationMode::kLinearRgb) return {lerp_linear(a.r, b.r), lerp_linear(a.g, b.g), lerp_linear(a.b, b.b), lerp(a.a, b.a)};
+  if (mode == InterpolationMode::kLinearRgb)
+    return {lerp_linear(a.r, b.r), lerp_linear(a.g, b.g), lerp_linear(a.b, b.b), lerp(a.a, b.a)};
   return {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
 }
 
@@ -95,12 +100,9 @@ QGradientStops MakeStops(const FillStyle& fill, const ColorTransform& cxform) {
 
 QGradient::Spread ToSpread(SpreadMode mode) {
   switch (mode) {
-    case SpreadMode::kReflect:
-      return QGradient::ReflectSpread;
-    case SpreadMode::kRepeat:
-      return QGradient::RepeatSpread;
-    default:
-      return QGradient::PadSpread;
+    case SpreadMode::kReflect: return QGradient::ReflectSpread;
+    case SpreadMode::kRepeat: return QGradient::RepeatSpread;
+    default: return QGradient::PadSpread;
   }
 }
 
@@ -129,7 +131,9 @@ QBrush GradientBrush(const FillStyle& fill, const ColorTransform& cxform) {
   thread_local std::unordered_map<std::string, QBrush> cache;
   std::string key;
   key.reserve(16 + fill.stops.size() * 12);
-  auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  auto append = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
   append(fill.kind);
   append(fill.spread);
   append(fill.interpolation);
@@ -155,8 +159,7 @@ DeviceScale DeviceScale::Of(const QTransform& t) {
 
 std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps) {
   switch (fill.kind) {
-    case FillKind::kSolid:
-      return QBrush(ToQColor(cxform.Apply(fill.colour)));
+    case FillKind::kSolid: return QBrush(ToQColor(cxform.Apply(fill.colour)));
     case FillKind::kLinearGradient:
     case FillKind::kRadialGradient:
     case FillKind::kFocalGradient: {
@@ -207,15 +210,12 @@ std::optional<QPen> MakePen(const LineStyle& line, const ColorTransform& cxform,
                   : line.start_cap == CapStyle::kSquare ? Qt::SquareCap
                                                         : Qt::RoundCap);
   switch (line.join) {
-    case JoinStyle::kBevel:
-      pen.setJoinStyle(Qt::BevelJoin);
-      break;
+    case JoinStyle::kBevel: pen.setJoinStyle(Qt::BevelJoin); break;
     case JoinStyle::kMiter:
       pen.setJoinStyle(Qt::MiterJoin);
       pen.setMiterLimit(std::max(1.0, line.miter_limit));
       break;
-    default:
-      pen.setJoinStyle(Qt::RoundJoin);
+    default: pen.setJoinStyle(Qt::RoundJoin);
   }
   return pen;
 }

@@ -22,7 +22,13 @@ namespace gleam::player {
 // geometry of shapes and the decoded bitmaps of one movie between frames.
 class Renderer {
  public:
-  explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie), text_(movie) {}
+  explicit Renderer(const Movie& movie) : movie_(movie), bitmaps_(movie), text_(movie) {
+    text_.SetPathFill([this](QPainter& painter, const QPainterPath& path, const QBrush& brush) {
+      Fill(painter, path, brush);
+    });
+  }
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   // Fills `target` with `background` and draws the display list at `quality` with
   // `stage_to_device` mapping stage twips to target pixels.

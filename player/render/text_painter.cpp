@@ -19,9 +19,9 @@ constexpr double kGutter = 40.0;
 // One glyph laid out on a line.
 struct PlacedGlyph {
   char32_t code = 0;
-  double x = 0.0;      // twips from the line start
+  double x = 0.0;  // twips from the line start
   double advance = 0.0;
-  double size = 0.0;   // twips
+  double size = 0.0;  // twips
   Rgba colour;
 };
 
@@ -34,9 +34,11 @@ struct Line {
 // Where glyphs come from: the embedded outlines of a font, or an installed font.
 class GlyphSource {
  public:
-  GlyphSource(const FontCharacter* font, std::string device_name) : font_(font), device_name_(std::move(device_name)) {
+  GlyphSource(const FontCharacter* font, std::string device_name)
+      : font_(font), device_name_(std::move(device_name)) {
     if (font_) {
-      for (std::size_t i = 0; i < font_->codes.size(); ++i) index_.try_emplace(font_->codes[i], static_cast<std::uint32_t>(i));
+      for (std::size_t i = 0; i < font_->codes.size(); ++i)
+        index_.try_emplace(font_->codes[i], static_cast<std::uint32_t>(i));
     }
   }
 
@@ -78,7 +80,9 @@ class GlyphSource {
   std::map<double, QFontMetricsF> metrics_;
 };
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
+bool IsSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || c == 0xA0;
+}
 
 // Breaks paragraphs into lines no wider than `width` (when wrapping).
 std::vector<Line> LayOut(const std::vector<TextParagraph>& paragraphs, const EditTextCharacter& edit,
@@ -100,7 +104,8 @@ std::vector<Line> LayOut(const std::vector<TextParagraph>& paragraphs, const Edi
           next.align = line.align;
           if (last_space > 0 && last_space < line.glyphs.size()) {
             const double shift = line.glyphs[last_space].x;
-            next.glyphs.assign(line.glyphs.begin() + static_cast<std::ptrdiff_t>(last_space), line.glyphs.end());
+            next.glyphs.assign(line.glyphs.begin() + static_cast<std::ptrdiff_t>(last_space),
+                               line.glyphs.end());
             line.glyphs.resize(last_space);
             for (auto& g : next.glyphs) g.x -= shift;
             x -= shift;
@@ -160,7 +165,8 @@ QFont TextPainter::DeviceFont(const std::string& name, double height, bool bold,
   return font;
 }
 
-const QPainterPath& TextPainter::Glyph(std::uint16_t font_id, const FontCharacter& font, std::uint32_t index) {
+const QPainterPath& TextPainter::Glyph(std::uint16_t font_id, const FontCharacter& font,
+                                       std::uint32_t index) {
   const auto key = std::make_pair(font_id, index);
   auto it = glyphs_.find(key);
   if (it == glyphs_.end()) {
@@ -169,6 +175,13 @@ const QPainterPath& TextPainter::Glyph(std::uint16_t font_id, const FontCharacte
     it = glyphs_.emplace(key, std::move(path)).first;
   }
   return it->second;
+}
+
+void TextPainter::FillGlyph(QPainter& painter, const QPainterPath& path, const QBrush& brush) const {
+  if (fill_)
+    fill_(painter, path, brush);
+  else
+    painter.fillPath(path, brush);
 }
 
 void TextPainter::DrawText(QPainter& painter, const TextCharacter& text, const QTransform& transform,
@@ -185,7 +198,7 @@ void TextPainter::DrawText(QPainter& painter, const TextCharacter& text, const Q
       const QPainterPath& path = Glyph(run.font_id, *font, glyph.index);
       if (!path.isEmpty()) {
         painter.setTransform(QTransform(scale, 0, 0, scale, x, run.y) * text_transform);
-        painter.fillPath(path, brush);
+        FillGlyph(painter, path, brush);
       }
       x += glyph.advance;
     }
@@ -222,7 +235,8 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
   }
   GlyphSource source(embedded ? font : nullptr, device_name);
 
-  const std::vector<TextParagraph> paragraphs = edit.html ? ParseHtmlText(edit.text) : ParsePlainText(edit.text);
+  const std::vector<TextParagraph> paragraphs =
+      edit.html ? ParseHtmlText(edit.text) : ParsePlainText(edit.text);
   const double left = box.left() + kGutter + edit.left_margin;
   const double width = box.width() - 2 * kGutter - edit.left_margin - edit.right_margin;
   const std::vector<Line> lines = LayOut(paragraphs, edit, source, width);
@@ -249,12 +263,12 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
         const QPainterPath& path = Glyph(edit.font_id, *font, *index);
         const double scale = g.size / font->em_size;
         painter.setTransform(QTransform(scale, 0, 0, scale, x, baseline) * transform);
-        painter.fillPath(path, brush);
+        FillGlyph(painter, path, brush);
       } else {
         QPainterPath path;
         path.addText(x, baseline, source.Font(g.size), QString::fromUcs4(&g.code, 1));
         painter.setTransform(transform);
-        painter.fillPath(path, brush);
+        FillGlyph(painter, path, brush);
       }
     }
     baseline += descent + edit.leading;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -17,6 +18,10 @@ class TextPainter {
  public:
   explicit TextPainter(const Movie& movie) : movie_(movie) {}
 
+  // How a glyph's path is filled under the painter's transform; QPainter::fillPath unless set.
+  using PathFill = std::function<void(QPainter&, const QPainterPath&, const QBrush&)>;
+  void SetPathFill(PathFill fill) { fill_ = std::move(fill); }
+
   void DrawText(QPainter& painter, const TextCharacter& text, const QTransform& transform,
                 const ColorTransform& cxform);
   void DrawEditText(QPainter& painter, const EditTextCharacter& edit, const QTransform& transform,
@@ -29,7 +34,10 @@ class TextPainter {
  private:
   const QPainterPath& Glyph(std::uint16_t font_id, const FontCharacter& font, std::uint32_t index);
 
+  void FillGlyph(QPainter& painter, const QPainterPath& path, const QBrush& brush) const;
+
   const Movie& movie_;
+  PathFill fill_;
   std::map<std::pair<std::uint16_t, std::uint32_t>, QPainterPath> glyphs_;
 };
 
