@@ -1,5 +1,6 @@
 // Frames per second of the player's renderer on every movie of the fidelity corpus, at the
-// stage's own size and at twice that size (tick + paint into a 24-bit bitmap per frame).
+// stage's own size and at twice that size (tick + paint into a 24-bit bitmap per frame), at
+// the stage quality given by --render-quality=Q (high unless given).
 // The corpus is found through GLEAMCAST_CORPUS_DIR or beside the project's root.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/render/movie_player.h"
@@ -47,6 +49,20 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  gleam::player::StageQuality quality = gleam::player::kDefaultStageQuality;
+  constexpr std::string_view kQualityFlag = "--render-quality=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const auto parsed = argument.substr(0, kQualityFlag.size()) == kQualityFlag
+                            ? gleam::player::ParseStageQuality(argument.substr(kQualityFlag.size()))
+                            : std::nullopt;
+    if (!parsed) {
+      std::fprintf(stderr, "unknown argument %s (--render-quality=%s)\n", argv[i],
+                   std::string(gleam::player::kStageQualityNameList).c_str());
+      return 2;
+    }
+    quality = *parsed;
+  }
   const fs::path root = CorpusRoot();
   if (!fs::is_directory(root)) {
     std::fprintf(stderr, "fidelity corpus not found at %s\n", root.string().c_str());
@@ -58,8 +74,9 @@ int main(int argc, char** argv) {
   for (const fs::path& dir : cases) {
     for (int scale : {1, 2}) {
       const std::string name = dir.filename().string() + (scale == 1 ? "/1x" : "/2x");
-      benchmark::RegisterBenchmark(name.c_str(), [dir, scale](benchmark::State& state) {
+      benchmark::RegisterBenchmark(name.c_str(), [dir, scale, quality](benchmark::State& state) {
         gleam::player::MoviePlayer player;
+        player.SetQuality(quality);
         try {
           player.Load((dir / "movie.swf").string());
         } catch (const gleam::player::SwfError& error) {
@@ -73,15 +90,16 @@ int main(int argc, char** argv) {
           player.Paint(picture);
           benchmark::DoNotOptimize(picture.data());
         }
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
       })->Unit(benchmark::kMicrosecond);
     }
   }
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("median frames per second: own size %.0f, twice the size %.0f (%zu movies)\n",
-              Median(reporter.own_size), Median(reporter.double_size), reporter.own_size.size());
+  std::printf("median frames per second at %s quality: own size %.0f, twice the size %.0f (%zu movies)\n",
+              std::string(gleam::player::StageQualityName(quality)).c_str(), Median(reporter.own_size),
+              Median(reporter.double_size), reporter.own_size.size());
   benchmark::Shutdown();
   return 0;
 }

@@ -57,6 +57,15 @@ convert::GifQuality ParseQuality(const std::string& word) {
                                       {{"best"}, convert::GifQuality::Best}});
 }
 
+player::StageQuality ParseRenderQuality(const std::string& word) {
+  std::vector<std::pair<std::vector<const char*>, player::StageQuality>> table;
+  for (int i = 0; i <= static_cast<int>(player::StageQuality::k16x16Linear); ++i) {
+    const auto quality = static_cast<player::StageQuality>(i);
+    table.push_back({{player::StageQualityName(quality).data()}, quality});
+  }
+  return Lookup<player::StageQuality>("render-quality", word, table);
+}
+
 int ParseInterpolation(const std::string& word) {
   return Lookup<int>("interpolation", word,
                      {{{"smooth", "bspline"}, convert::kInterpolationSmooth},

@@ -12,10 +12,11 @@ namespace gleam::cli {
 // option and the words it accepts.
 
 int ParseFormat(const std::string& word);  // gif, still-gif, jpeg, bmp, tga, tiff, pcx, png, ico
-convert::GifQuality ParseQuality(const std::string& word);     // general, good, best
-int ParseInterpolation(const std::string& word);               // smooth, sharpen, sawtooth
-std::string ParseEffect(const std::string& word);              // none, black-white, grayscale, ...
-convert::BmpColours ParseBmpColours(const std::string& word);  // bw, bw-dither, 16, 256, 24
+convert::GifQuality ParseQuality(const std::string& word);         // general, good, best
+player::StageQuality ParseRenderQuality(const std::string& word);  // low, medium, high, best, 8x8, ...
+int ParseInterpolation(const std::string& word);                   // smooth, sharpen, sawtooth
+std::string ParseEffect(const std::string& word);                  // none, black-white, grayscale, ...
+convert::BmpColours ParseBmpColours(const std::string& word);      // bw, bw-dither, 16, 256, 24
 convert::DepthChoice ParseDepth(const std::string& option, const std::string& word);  // mono, 256, 24
 convert::TiffCompressionChoice ParseTiffCompression(const std::string& word);         // none, lzw, jpeg, zip
 convert::IconSizeChoice ParseIconSize(const std::string& word);                       // 16, 32, 64

@@ -51,6 +51,8 @@ constexpr const char* kConvertHelp =
     "  -i, --interpolation I    smooth, sharpen (default), sawtooth\n"
     "  -x, --effect NAME        none (default), black-white, grayscale, emboss, invert, blur,\n"
     "                           sharpen, noise, brighten, red, green, blue\n"
+    "  -r, --render-quality Q   stage quality the movie is drawn at: low, medium, high\n"
+    "                           (default), best, 8x8, 8x8linear, 16x16, 16x16linear\n"
     "Animated GIF:\n"
     "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
     "      --loop, --no-loop    play forever (default) or once\n"
@@ -92,6 +94,7 @@ const std::vector<OptionSpec> kConvertOptions = {
     {"size", 's', true},          {"width", 'W', true},
     {"height", 'H', true},        {"no-keep-ratio", 0, false},
     {"interpolation", 'i', true}, {"effect", 'x', true},
+    {"render-quality", 'r', true},
     {"delay", 't', true},         {"loop", 0, false},
     {"no-loop", 0, false},        {"quality", 'Q', true},
     {"jpeg-quality", 0, true},    {"bmp-colours", 0, true},
@@ -207,6 +210,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   CliMainSettings main;
   if (auto word = args.Value("interpolation")) main.interpolation = ParseInterpolation(*word);
   if (auto word = args.Value("effect")) main.effect = ParseEffect(*word);
+  if (auto word = args.Value("render-quality")) main.stage_quality = ParseRenderQuality(*word);
   std::optional<long long> every = args.Integer("every", 1, 10000);
   std::optional<long long> playing = args.Integer("while-playing", 1, 10000);
   std::optional<long long> start = args.Integer("start", 0, 1 << 30);

@@ -17,6 +17,7 @@ class MovieCapture : public convert::CapturePlayer {
   void GotoFrame(std::int32_t frame) override { player_.GotoFrame(frame); }
   std::int32_t CurrentFrame() override { return player_.CurrentFrame(); }
   std::int32_t TotalFrames() override { return player_.TotalFrames(); }
+  void SetQuality(player::StageQuality quality) override { player_.SetQuality(quality); }
   void PaintTo(imaging::Bitmap& canvas) override {
     if (player_.CurrentFrame() >= player_.FramesWithData()) ++pictures_beyond_data_;
     player_.Paint(canvas);

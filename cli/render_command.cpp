@@ -32,6 +32,8 @@ constexpr const char* kRenderHelp =
     "  -n, --no-clobber      keep an existing picture and write nothing\n"
     "      --clock TIME      the movie's wall clock at its start (ISO 8601 with the offset,\n"
     "                        2001-02-03T04:05:06+05:45); it advances with movie time\n"
+    "  -r, --render-quality Q  stage quality: low, medium, high (default), best, 8x8,\n"
+    "                        8x8linear, 16x16, 16x16linear\n"
     "  -h, --help            this text\n"
     "\n"
     "Without --yes or --no-clobber an existing picture is asked about on the terminal; with\n"
@@ -51,6 +53,7 @@ int RenderCommand(const std::vector<std::string>& words) {
                          {"yes", 'y', false},
                          {"no-clobber", 'n', false},
                          {"clock", 0, true},
+                         {"render-quality", 'r', true},
                          {"help", 'h', false}});
   if (args.Has("help")) {
     std::fputs(kRenderHelp, stdout);
@@ -71,6 +74,8 @@ int RenderCommand(const std::vector<std::string>& words) {
   if (std::optional<std::string> text = args.Value("size")) size = ParseSize(*text);
   player::ScriptEnvironment scripts;
   scripts.clock_start_ms = ClockOption(args);
+  player::StageQuality quality = player::kDefaultStageQuality;
+  if (auto word = args.Value("render-quality")) quality = ParseRenderQuality(*word);
 
   const std::filesystem::path output_path(*output);
   MentionStrayTemporaryFiles(output_path.parent_path().string(),
@@ -82,6 +87,7 @@ int RenderCommand(const std::vector<std::string>& words) {
 
   player::MoviePlayer player;
   player.SetScriptEnvironment(scripts);
+  player.SetQuality(quality);
   LoadMovie(player, args.positional()[0]);
   if (frames) {
     // As after a load, the movie plays from its first frame.

@@ -29,6 +29,7 @@ class MainWindowRunSettings : public convert::RunMainSettings {
   int interpolation_index() const override { return form_.ComboBox1->currentIndex(); }
   std::string effect_name() const override { return form_.Label11->text().toStdString(); }
   std::string path() const override { return form_.path->text().toStdString(); }
+  player::StageQuality render_quality() const override { return form_.render_quality; }
   void set_picture_count(std::int32_t picture_count) override { form_.picture_count = picture_count; }
 
  private:

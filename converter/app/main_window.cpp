@@ -170,6 +170,8 @@ void TForm1::CreatePlayers() {
     flash_preview->hide();
     flash_capture->show();
     flash_capture->move(900, flash_capture->y());
+    connect(flash_preview, &movie::TShockwaveFlash::QualityChosen, this,
+            [this](player::StageQuality quality) { render_quality = quality; });
     player_ready = true;
   } catch (const std::exception&) {
     player_ready = false;

@@ -85,6 +85,8 @@ class TForm1 : public QWidget {
   std::int64_t end_frame = 0;
   std::int64_t current_frame = 0;
   std::int32_t picture_count = 0;
+  // Chosen in the preview's context menu; the capture player draws at it too. A load keeps it.
+  player::StageQuality render_quality = player::kDefaultStageQuality;
   int drag_x = 0;
   bool dragging = false;
   bool mouse_hook_installed() const { return mouse_hook_ != nullptr; }

@@ -78,6 +78,7 @@ void TForm1::CAP_BUTTONClick() {
     if (width < 1 || height < 1)
       throw imaging::ImagingError("The output size must be at least 1 x 1 pixels.");
     imaging::Bitmap bitmap(flash_capture->width(), flash_capture->height(), imaging::PixelFormat::Bgr24);
+    flash_capture->SetQuality(render_quality);
     flash_capture->PaintTo(bitmap);
     save_image->bitmap = std::move(bitmap);
     flash_capture->hide();

@@ -194,6 +194,7 @@ class ConversionRun::Pass {
     int width = OutputWidth();
     int height = OutputHeight();
     imaging::Bitmap capture_bitmap(width, height);
+    run_.flash_capture_.SetQuality(main.render_quality());
     run_.flash_capture_.PaintTo(capture_bitmap);
     imaging::Bitmap frame = std::move(capture_bitmap);
     if (main.movie_width() != main.pic_width() || main.movie_height() != main.pic_height()) {

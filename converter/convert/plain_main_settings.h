@@ -19,6 +19,7 @@ struct PlainMainSettings : RunMainSettings {
   std::string effect = "None";
   std::string movie_path;
   std::int32_t picture_count = 0;
+  player::StageQuality stage_quality = player::kDefaultStageQuality;
 
   std::int64_t start_frame() const override { return start; }
   std::int64_t end_frame() const override { return end; }
@@ -34,6 +35,7 @@ struct PlainMainSettings : RunMainSettings {
   int interpolation_index() const override { return interpolation; }
   std::string effect_name() const override { return effect; }
   std::string path() const override { return movie_path; }
+  player::StageQuality render_quality() const override { return stage_quality; }
   void set_picture_count(std::int32_t value) override { picture_count = value; }
 };
 

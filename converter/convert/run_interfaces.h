@@ -5,6 +5,7 @@
 
 #include "converter/convert/still_settings.h"
 #include "imaging/bitmap.h"
+#include "player/stage_quality.h"
 
 namespace gleam::convert {
 
@@ -42,8 +43,8 @@ class RunMainSettings {
   // TotalFrames - 1 of the loaded movie; 0 means: capture while the player plays.
   virtual std::int64_t frame_limit() const = 0;
   virtual void set_frame_limit(std::int64_t frame_limit) = 0;
-  virtual double IPS() const = 0;   // one picture every IPS frames
-  virtual double IPS1() const = 0;  // picture count when frames are not stepped
+  virtual double IPS() const = 0;        // one picture every IPS frames
+  virtual double IPS1() const = 0;       // picture count when frames are not stepped
   virtual bool manual_mode() const = 0;  // "Manually" (RadioButton3) checked
   virtual double pic_width() const = 0;
   virtual double pic_height() const = 0;
@@ -52,6 +53,8 @@ class RunMainSettings {
   virtual int interpolation_index() const = 0;  // ComboBox1 of the main window
   virtual std::string effect_name() const = 0;  // Label11
   virtual std::string path() const = 0;         // full path of the movie file
+  // The stage quality chosen for the preview, at which the capture player draws too.
+  virtual player::StageQuality render_quality() const = 0;
   virtual void set_picture_count(std::int32_t picture_count) = 0;
 };
 
@@ -104,8 +107,7 @@ class RunSurroundings {
   // ShowSureDialog centred over the conversion dialog. Lines of the message are separated by
   // carriage returns ('\r'). A non-empty hint is the full text of a shortened name, shown when
   // the pointer rests on the message.
-  virtual SureFlags ShowSureDialog(SureMode mode, const std::string& message,
-                                   const std::string& hint) = 0;
+  virtual SureFlags ShowSureDialog(SureMode mode, const std::string& message, const std::string& hint) = 0;
   // Lets pending window events run; the close button can set the cancel request here.
   virtual void ProcessEvents() = 0;
   // Waits about this long while events keep running (and, while playing, the player plays).
@@ -130,6 +132,8 @@ class CapturePlayer {
   virtual void GotoFrame(std::int32_t frame) = 0;
   virtual std::int32_t CurrentFrame() = 0;
   virtual std::int32_t TotalFrames() = 0;
+  // The stage quality of the pictures painted from now on.
+  virtual void SetQuality(player::StageQuality quality) = 0;
   // Paints the player's current picture at its own size into `canvas` at (0, 0); `canvas`
   // is a 24-bit bitmap and keeps its size.
   virtual void PaintTo(imaging::Bitmap& canvas) = 0;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "converter/app/dialog_links.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace gleam::app {
@@ -57,6 +58,21 @@ TEST_F(CaptureTest, PictureIsRenderedAtTheOutputSize) {
   EXPECT_TRUE(form_.flash_capture->isHidden());
   // The white stage and the orange square of the movie are both there.
   EXPECT_EQ(saved.pixelColor(1099, 0), QColor(255, 255, 255));
+}
+
+TEST_F(CaptureTest, TheCaptureDrawsAtThePreviewsQuality) {
+  QAction* low = nullptr;
+  for (QAction* action : form_.flash_preview->ContextMenu()->findChildren<QAction*>())
+    if (action->text() == "Low") low = action;
+  ASSERT_NE(low, nullptr);
+  low->trigger();
+  EXPECT_EQ(form_.render_quality, player::StageQuality::kLow);
+  EXPECT_EQ(form_.flash_preview->Quality(), player::StageQuality::kLow);
+  form_.SaveDialog1 = [this] { return dir_.filePath("low.png"); };
+  form_.CAP_BUTTONClick();
+  EXPECT_EQ(form_.flash_capture->Quality(), player::StageQuality::kLow);
+  // The run reads it from the main-window settings as well.
+  EXPECT_EQ(MainWindowRunSettings(form_).render_quality(), player::StageQuality::kLow);
 }
 
 TEST_F(CaptureTest, CancelledSaveDialogWritesNothing) {

@@ -53,6 +53,7 @@ struct EngineChoices : convert::PlainMainSettings,
   void GotoFrame(std::int32_t frame) override { movie.GotoFrame(frame); }
   std::int32_t CurrentFrame() override { return movie.CurrentFrame(); }
   std::int32_t TotalFrames() override { return movie.TotalFrames(); }
+  void SetQuality(player::StageQuality value) override { movie.SetQuality(value); }
   void PaintTo(imaging::Bitmap& canvas) override { movie.Paint(canvas); }
 
   void Run() {
@@ -83,6 +84,8 @@ struct SameFileCase {
   bool manual;
   double ips1;
   std::vector<std::string> files;
+  player::StageQuality render_quality = player::kDefaultStageQuality;
+  double width = 48, height = 36;
 };
 
 TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
@@ -120,6 +123,19 @@ TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
        true,
        3,
        {"clip0.png", "clip1.png", "clip2.png"}},
+      {"low quality",
+       {"--render-quality", "LOW", "--end", "2", "-f", "png", "--size", "37x29"},
+       7,
+       convert::GifQuality::Good,
+       0,
+       2,
+       1,
+       false,
+       999,
+       {"clip0.png", "clip1.png"},
+       player::StageQuality::kLow,
+       37,
+       29},
   };
   for (const SameFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +156,9 @@ TEST(CliConvert, WritesTheSameFilesAsTheEngineWithTheSameChoices) {
     choices.ips = c.ips;
     choices.manual = c.manual;
     choices.ips1 = c.ips1;
+    choices.stage_quality = c.render_quality;
+    choices.width = c.width;
+    choices.height = c.height;
     if (c.quality == convert::GifQuality::Best) choices.delay = "0.05";
     choices.Run();
     for (const std::string& file : c.files) {
@@ -246,6 +265,11 @@ TEST(CliErrors, OneClearLineAndTheRightStatus) {
       {{"convert", "clip.swf", "--end", "8"}, 2, "the movie's frames are 0 to 7"},
       {{"convert", "clip.swf", "-d", "a_file/sub"}, 1, "the output folder cannot be created"},
       {{"render", "clip.swf"}, 2, "render needs --output PICTURE"},
+      {{"render", "clip.swf", "-o", "a.png", "--render-quality", "ultra"},
+       2,
+       "option --render-quality does not know \"ultra\" (choose low, medium, high, best, 8x8, 8x8linear, "
+       "16x16, "
+       "16x16linear)"},
       {{"convert", "clip.swf", "-Q", "best", "--size", "10000x10000"},
        1,
        "Output file size exceed the maximum limitation, please back to main interface"},
@@ -278,6 +302,14 @@ TEST(CliInfoRender, DescribesTheMovieAndDrawsFrames) {
   EXPECT_EQ(small.status, 0) << small.err;
   EXPECT_FALSE(ReadFile(space.path("seek.bmp")).empty());
   EXPECT_EQ(ReadFile(space.path("seek.bmp")), ReadFile(space.path("play.bmp")));
+
+  // Drawn smaller than the stage, the shapes' edges fall between pixels: anti-aliased at
+  // the default quality, not at low.
+  CliResult high = space.Run({"render", "clip.swf", "-o", "high.png", "--size", "37x29"});
+  CliResult low = space.Run({"render", "clip.swf", "-o", "low.png", "--size", "37x29", "-r", "low"});
+  EXPECT_EQ(high.status, 0) << high.err;
+  EXPECT_EQ(low.status, 0) << low.err;
+  EXPECT_NE(ReadFile(space.path("high.png")), ReadFile(space.path("low.png")));
 }
 
 }  // namespace

@@ -51,6 +51,20 @@ TEST(RunLoop, SamplesEveryIpsFramesAndNamesThePictures) {
   }
 }
 
+TEST(RunLoop, TheCapturePlayerDrawsAtTheMainWindowsQuality) {
+  RunRig rig("quality");
+  rig.main.end = 3;
+  rig.main.stage_quality = player::StageQuality::kLow;
+  // A choice changed during the run counts from the next picture.
+  rig.player.before_paint = [&rig](int frame) {
+    if (frame == 1) rig.main.stage_quality = player::StageQuality::k8x8;
+  };
+  rig.Run();
+  EXPECT_EQ(rig.player.painted_qualities,
+            (std::vector<player::StageQuality>{player::StageQuality::kLow, player::StageQuality::kLow,
+                                               player::StageQuality::k8x8}));
+}
+
 TEST(RunLoop, EmptyRangeProducesNothingAndAsksNothing) {
   RunRig rig("empty");
   rig.main.start = rig.main.end = 5;

@@ -111,7 +111,9 @@ struct FakePlayer : CapturePlayer {
   bool playing = false;
   int play_calls = 0;
   std::vector<int> gotos;
-  std::vector<int> painted;                                         // the frame shown at every paint
+  std::vector<int> painted;  // the frame shown at every paint
+  player::StageQuality quality = player::kDefaultStageQuality;
+  std::vector<player::StageQuality> painted_qualities;              // the quality of every paint
   std::function<void(int frame)> before_paint;                      // may throw to make a picture fail
   std::function<void(int frame, imaging::Bitmap& canvas)> painter;  // in place of the flat colour
 
@@ -125,9 +127,11 @@ struct FakePlayer : CapturePlayer {
   }
   std::int32_t CurrentFrame() override { return current; }
   std::int32_t TotalFrames() override { return total; }
+  void SetQuality(player::StageQuality value) override { quality = value; }
   void PaintTo(imaging::Bitmap& canvas) override {
     if (before_paint) before_paint(current);
     painted.push_back(current);
+    painted_qualities.push_back(quality);
     if (painter) {
       painter(current, canvas);
     } else {

@@ -26,6 +26,7 @@ struct FlatPlayer : CapturePlayer {
   void GotoFrame(std::int32_t frame) override { current = frame; }
   std::int32_t CurrentFrame() override { return current; }
   std::int32_t TotalFrames() override { return total; }
+  void SetQuality(player::StageQuality) override {}
   void PaintTo(imaging::Bitmap& canvas) override {
     if (on_paint) on_paint(current);
     for (int y = 0; y < canvas.height(); ++y) {

@@ -33,8 +33,12 @@ QString WriteMovie() {
   SwfWriter writer(100, 100, 20.0);
   ShapeBuilder square;
   square.AddFill(SwfFillStyle::Solid({0, 255, 0, 255})).Rect(0, 0, 200, 200, 1);
-  writer.SetBackgroundColor({255, 0, 0, 255}).DefineShape(1, square).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
-  for (int f = 1; f < 5; ++f) writer.PlaceObject2(SwfPlace::Modify(1).Matrix(SwfMatrix::Translate(200 * f, 0))).ShowFrame();
+  writer.SetBackgroundColor({255, 0, 0, 255})
+      .DefineShape(1, square)
+      .PlaceObject2(SwfPlace::New(1, 1))
+      .ShowFrame();
+  for (int f = 1; f < 5; ++f)
+    writer.PlaceObject2(SwfPlace::Modify(1).Matrix(SwfMatrix::Translate(200 * f, 0))).ShowFrame();
   const auto path = std::filesystem::temp_directory_path() / "gleam_shockwave_flash.swf";
   writer.Save(path.string());
   return QString::fromStdString(path.string());
@@ -61,6 +65,34 @@ TEST(TShockwaveFlash, LoadsAMovieAndShowsTheCurrentFrameAtItsOwnSize) {
   imaging::Bitmap picture(100, 100);
   flash.PaintTo(picture);
   EXPECT_EQ(picture.pixel(25, 5), (imaging::Rgb{0, 255, 0}));
+}
+
+TEST(TShockwaveFlash, TheContextMenuChoosesTheQuality) {
+  App();
+  TShockwaveFlash flash;
+  std::vector<player::StageQuality> chosen;
+  QObject::connect(&flash, &TShockwaveFlash::QualityChosen,
+                   [&chosen](player::StageQuality quality) { chosen.push_back(quality); });
+  QMenu* quality = nullptr;
+  for (QAction* action : flash.ContextMenu()->actions())
+    if (action->text() == "Quality") quality = action->menu();
+  ASSERT_NE(quality, nullptr);
+  QStringList texts;
+  QAction* low = nullptr;
+  for (QAction* action : quality->actions()) {
+    texts << action->text() + (action->isChecked() ? "*" : "");
+    if (action->text() == "Low") low = action;
+  }
+  EXPECT_EQ(texts, QStringList({"Low", "Medium", "High*", "Best"}));
+  ASSERT_NE(low, nullptr);
+  low->trigger();
+  EXPECT_EQ(flash.Quality(), player::StageQuality::kLow);
+  EXPECT_EQ(chosen, std::vector<player::StageQuality>{player::StageQuality::kLow});
+  // A quality set from outside shows as checked the next time the menu opens.
+  flash.SetQuality(player::StageQuality::kBest);
+  flash.ContextMenu();
+  EXPECT_FALSE(low->isChecked());
+  EXPECT_TRUE(quality->actions().back()->isChecked());
 }
 
 TEST(TShockwaveFlash, PlaysInRealTimeOnItsTimer) {

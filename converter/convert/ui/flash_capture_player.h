@@ -15,6 +15,7 @@ class FlashCapturePlayer : public CapturePlayer {
   void GotoFrame(std::int32_t frame) override { control_.GotoFrame(frame); }
   std::int32_t CurrentFrame() override { return control_.CurrentFrame(); }
   std::int32_t TotalFrames() override { return control_.TotalFrames(); }
+  void SetQuality(player::StageQuality quality) override { control_.SetQuality(quality); }
   void PaintTo(imaging::Bitmap& canvas) override { control_.PaintTo(canvas); }
 
  private:

@@ -1,5 +1,7 @@
 #include "converter/movie/ui/shockwave_flash.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QPainter>
 
 namespace gleam::movie {
@@ -69,6 +71,41 @@ void TShockwaveFlash::Zoom(int percent) {
   player_.Zoom(percent);
   update();
 }
+
+void TShockwaveFlash::SetQuality(gleam::player::StageQuality quality) {
+  player_.SetQuality(quality);
+  update();
+}
+
+QMenu* TShockwaveFlash::ContextMenu() {
+  using gleam::player::StageQuality;
+  if (context_menu_ == nullptr) {
+    context_menu_ = new QMenu(this);
+    QMenu* quality_menu = context_menu_->addMenu(QStringLiteral("Quality"));
+    auto* group = new QActionGroup(quality_menu);
+    const std::pair<const char*, StageQuality> items[] = {{"Low", StageQuality::kLow},
+                                                          {"Medium", StageQuality::kMedium},
+                                                          {"High", StageQuality::kHigh},
+                                                          {"Best", StageQuality::kBest}};
+    for (const auto& [text, quality] : items) {
+      QAction* action = quality_menu->addAction(QString::fromLatin1(text));
+      action->setCheckable(true);
+      action->setData(static_cast<int>(quality));
+      group->addAction(action);
+      connect(action, &QAction::triggered, this, [this, quality = quality] {
+        SetQuality(quality);
+        emit QualityChosen(quality);
+      });
+    }
+  }
+  // The current quality checked; none when it is one the menu does not offer.
+  for (QAction* action : context_menu_->findChildren<QAction*>()) {
+    if (action->isCheckable()) action->setChecked(action->data().toInt() == static_cast<int>(Quality()));
+  }
+  return context_menu_;
+}
+
+void TShockwaveFlash::contextMenuEvent(QContextMenuEvent* event) { ContextMenu()->exec(event->globalPos()); }
 
 void TShockwaveFlash::SetScaleMode(int mode) {
   player_.SetScaleMode(mode);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -41,6 +42,14 @@ class TShockwaveFlash : public QWidget {
   void GotoFrame(int frame);
   void Zoom(int percent);
 
+  // The stage quality the control draws at (high unless set).
+  void SetQuality(gleam::player::StageQuality quality);
+  gleam::player::StageQuality Quality() const { return player_.Quality(); }
+
+  // The control's right-click menu: a "Quality" submenu with Low, Medium, High and Best, the
+  // current one checked. Choosing one sets it and emits QualityChosen.
+  QMenu* ContextMenu();
+
   void SetScaleMode(int mode);
   int ScaleMode() const;
   void SetBGColor(const QString& text);
@@ -57,9 +66,12 @@ class TShockwaveFlash : public QWidget {
  signals:
   // Emitted after the shown frame changed (a tick, a step or a seek).
   void FrameChanged(int frame);
+  // Emitted after the user chose a quality in the context menu.
+  void QualityChosen(gleam::player::StageQuality quality);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void OnTimer();
@@ -72,6 +84,7 @@ class TShockwaveFlash : public QWidget {
   QImage frame_image_;
   QString movie_path_;
   QString load_error_;
+  QMenu* context_menu_ = nullptr;
 };
 
 }  // namespace gleam::movie
