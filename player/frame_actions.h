@@ -12,9 +12,9 @@ class SwfReader;
 struct FrameAction {
   enum class Kind { kStop, kPlay, kGotoFrame, kGotoLabel, kNextFrame, kPreviousFrame };
   Kind kind = Kind::kStop;
-  int frame = 0;       // kGotoFrame: 0-based
-  std::string label;   // kGotoLabel
-  bool play = false;   // kGotoFrame / kGotoLabel: play from there (gotoAndPlay) instead of stopping
+  int frame = 0;      // kGotoFrame: 0-based
+  std::string label;  // kGotoLabel
+  bool play = false;  // kGotoFrame / kGotoLabel: play from there (gotoAndPlay) instead of stopping
 };
 
 inline constexpr std::size_t kMaxFrameActions = 1024;

@@ -23,9 +23,8 @@ struct Matrix {
 
   // The transform that applies `inner` first, then this one.
   Matrix operator*(const Matrix& inner) const {
-    return {a * inner.a + c * inner.b,       b * inner.a + d * inner.b,
-            a * inner.c + c * inner.d,       b * inner.c + d * inner.d,
-            a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,        a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
   }
   friend bool operator==(const Matrix&, const Matrix&) = default;
 };
@@ -51,9 +50,9 @@ struct ColorTransform {
 
   // The transform that applies `inner` first, then this one.
   ColorTransform operator*(const ColorTransform& inner) const {
-    return {mult_r * inner.mult_r, mult_g * inner.mult_g, mult_b * inner.mult_b, mult_a * inner.mult_a,
-            inner.add_r * mult_r + add_r, inner.add_g * mult_g + add_g, inner.add_b * mult_b + add_b,
-            inner.add_a * mult_a + add_a};
+    return {mult_r * inner.mult_r,        mult_g * inner.mult_g,        mult_b * inner.mult_b,
+            mult_a * inner.mult_a,        inner.add_r * mult_r + add_r, inner.add_g * mult_g + add_g,
+            inner.add_b * mult_b + add_b, inner.add_a * mult_a + add_a};
   }
   friend bool operator==(const ColorTransform&, const ColorTransform&) = default;
 };

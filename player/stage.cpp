@@ -432,9 +432,13 @@ DisplayObject* Stage::Duplicate(DisplayObject& source, std::string name, int dep
   const std::uint8_t blend_mode = source.blend_mode;
   const std::vector<Filter> filters = source.filters;
   const std::shared_ptr<const ClipActions> clip_actions = source.clip_actions;
-  DisplayObject* copy =
-      CreateObject(*source.parent, source.character_id, depth, std::move(name), source.character);
+  // A character of the source's own goes with it: the copy gets a copy.
+  std::unique_ptr<Character> own =
+      source.own_character ? std::make_unique<Character>(*source.own_character) : nullptr;
+  DisplayObject* copy = CreateObject(*source.parent, source.character_id, depth, std::move(name),
+                                     own ? own.get() : source.character);
   if (!copy) return nullptr;
+  if (own) copy->own_character = std::move(own);
   copy->matrix = matrix;
   copy->cxform = cxform;
   copy->ratio = ratio;
@@ -443,6 +447,16 @@ DisplayObject* Stage::Duplicate(DisplayObject& source, std::string name, int dep
   copy->filters = filters;
   copy->clip_actions = clip_actions;
   return copy;
+}
+
+EditTextCharacter* Stage::OwnEditText(DisplayObject& object) {
+  const auto* edit = object.character ? std::get_if<EditTextCharacter>(object.character) : nullptr;
+  if (!edit) return nullptr;
+  if (!object.own_character || object.character != object.own_character.get()) {
+    object.own_character = std::make_unique<Character>(*edit);
+    object.character = object.own_character.get();
+  }
+  return std::get_if<EditTextCharacter>(object.own_character.get());
 }
 
 void Stage::Remove(DisplayObject& object) {

@@ -83,6 +83,9 @@ struct DisplayObject {
   bool placed_by_script = false;  // attachMovie and the like: the parent's timeline leaves it alone
   bool removed = false;           // off the display list, waiting for its unload event to run
   std::unique_ptr<SpriteInstance> sprite;
+  // The object's own copy of its character, when scripts changed it (a text field's text) or
+  // made it (createTextField); `character` then points here.
+  std::unique_ptr<Character> own_character;
   // Scale, rotation and skew as scripts see them, kept apart from the matrix so that a
   // negative scale survives; valid while the matrix is still `transform_parts->matrix`.
   std::optional<TransformParts> transform_parts;
@@ -159,6 +162,8 @@ class Stage {
                               const Character* character_override = nullptr);
   // A copy of `source` (character, properties, clip actions) beside it at `depth`.
   DisplayObject* Duplicate(DisplayObject& source, std::string name, int depth);
+  // The object's edit text, made its own so that scripts may change it; null for other kinds.
+  static EditTextCharacter* OwnEditText(DisplayObject& object);
   // Takes `object` off the display list; its unload event runs from the queue.
   void Remove(DisplayObject& object);
   // Puts `object` at tag depth `depth` of its parent, moving what is there to its old depth.

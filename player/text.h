@@ -22,7 +22,7 @@ struct FontCharacter {
   std::vector<std::uint16_t> codes;
   bool has_layout = false;
   double ascent = 0.0, descent = 0.0, leading = 0.0;  // em units
-  std::vector<double> advances;                        // em units, one per glyph
+  std::vector<double> advances;                       // em units, one per glyph
 };
 
 struct GlyphEntry {
@@ -58,7 +58,13 @@ struct EditTextCharacter {
   bool use_outlines = false;  // draw with the embedded glyphs of font_id
   bool border = false;        // a black border on a white background
   bool auto_size = false;
-  std::uint16_t font_id = 0;  // 0: no font given
+  bool read_only = false;  // dynamic text; otherwise the field takes input
+  bool selectable = true;
+  bool background = false;  // scripts may show the background without the border
+  Rgba background_colour{255, 255, 255, 255};
+  Rgba border_colour{0, 0, 0, 255};
+  std::uint16_t max_length = 0;  // 0: unlimited
+  std::uint16_t font_id = 0;     // 0: no font given
   std::string font_class;
   double height = 240.0;  // twips
   Rgba colour{0, 0, 0, 255};

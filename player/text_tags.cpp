@@ -150,8 +150,12 @@ void DefineFont1(TagContext& context, SwfReader& reader) {
   context.movie.Define(id, std::move(font));
 }
 
-void DefineFont2(TagContext& context, SwfReader& reader) { DefineFontVersion(context, reader, 2); }
-void DefineFont3(TagContext& context, SwfReader& reader) { DefineFontVersion(context, reader, 3); }
+void DefineFont2(TagContext& context, SwfReader& reader) {
+  DefineFontVersion(context, reader, 2);
+}
+void DefineFont3(TagContext& context, SwfReader& reader) {
+  DefineFontVersion(context, reader, 3);
+}
 
 // DefineFontInfo and DefineFontInfo2: the name, style and character codes of a DefineFont.
 void DefineFontInfo(TagContext& context, SwfReader& reader) {
@@ -159,7 +163,8 @@ void DefineFontInfo(TagContext& context, SwfReader& reader) {
   auto* font = character ? std::get_if<FontCharacter>(character) : nullptr;
   if (!font) return;
   const std::uint8_t name_length = reader.U8();
-  font->name.assign(reinterpret_cast<const char*>(reader.current()), std::min<std::size_t>(name_length, reader.remaining()));
+  font->name.assign(reinterpret_cast<const char*>(reader.current()),
+                    std::min<std::size_t>(name_length, reader.remaining()));
   reader.Skip(name_length);
   const std::uint8_t flags = reader.U8();
   font->italic = flags & 0x04;
@@ -170,8 +175,12 @@ void DefineFontInfo(TagContext& context, SwfReader& reader) {
     font->codes.push_back(wide ? reader.U16() : reader.U8());
 }
 
-void DefineText1(TagContext& context, SwfReader& reader) { DefineTextVersion(context, reader, false); }
-void DefineText2(TagContext& context, SwfReader& reader) { DefineTextVersion(context, reader, true); }
+void DefineText1(TagContext& context, SwfReader& reader) {
+  DefineTextVersion(context, reader, false);
+}
+void DefineText2(TagContext& context, SwfReader& reader) {
+  DefineTextVersion(context, reader, true);
+}
 
 void DefineEditText(TagContext& context, SwfReader& reader) {
   const std::uint16_t id = reader.U16();
@@ -183,6 +192,8 @@ void DefineEditText(TagContext& context, SwfReader& reader) {
   edit.word_wrap = flags1 & 0x40;
   edit.multiline = flags1 & 0x20;
   edit.password = flags1 & 0x10;
+  edit.read_only = flags1 & 0x08;
+  edit.selectable = !(flags2 & 0x10);
   const bool has_colour = flags1 & 0x04;
   const bool has_max_length = flags1 & 0x02;
   const bool has_font = flags1 & 0x01;
@@ -190,13 +201,14 @@ void DefineEditText(TagContext& context, SwfReader& reader) {
   edit.auto_size = flags2 & 0x40;
   const bool has_layout = flags2 & 0x20;
   edit.border = flags2 & 0x08;
+  edit.background = edit.border;
   edit.html = flags2 & 0x02;
   edit.use_outlines = flags2 & 0x01;
   if (has_font) edit.font_id = reader.U16();
   if (has_font_class) edit.font_class = reader.String();
   if (has_font || has_font_class) edit.height = reader.U16();
   if (has_colour) edit.colour = reader.RgbaColour();
-  if (has_max_length) reader.U16();
+  if (has_max_length) edit.max_length = reader.U16();
   if (has_layout) {
     const std::uint8_t align = reader.U8();
     edit.align = align <= 3 ? static_cast<TextAlign>(align) : TextAlign::kLeft;

@@ -2,6 +2,7 @@
 // conversions, as Flash Player gives them to ActionScript 1 and 2.
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
@@ -175,6 +176,29 @@ Value DuplicateMovieClip(Engine& engine, Object* self, const Args& args) {
   return Created(*clip.stage, clip.stage->stage().Duplicate(*clip.object, engine.ToUtf8(args[0]), *depth));
 }
 
+Value CreateTextField(Engine& engine, Object* self, const Args& args) {
+  Clip clip = ClipOf(engine, self);
+  if (!clip || args.size() < 6 || !clip.object->sprite) return Value();
+  const auto depth = TagDepth(engine, args[1]);
+  if (!depth) return Value();
+  const auto pixels = [&](const Value& v) {
+    const double n = engine.ToNumber(v);
+    return std::isfinite(n) ? static_cast<std::int32_t>(std::clamp(n * 20.0, -1e9, 1e9)) : 0;
+  };
+  player::EditTextCharacter edit;
+  edit.bounds = {0, std::max(0, pixels(args[4])), 0, std::max(0, pixels(args[5]))};
+  edit.read_only = true;
+  auto character = std::make_unique<player::Character>(std::move(edit));
+  player::DisplayObject* made =
+      clip.stage->stage().CreateObject(*clip.object, 0, *depth, engine.ToUtf8(args[0]), character.get());
+  if (!made) return Value();
+  made->own_character = std::move(character);
+  made->character = made->own_character.get();
+  made->matrix.tx = pixels(args[2]);
+  made->matrix.ty = pixels(args[3]);
+  return Value(clip.stage->ScriptObject(*made));
+}
+
 Value RemoveMovieClip(Engine& engine, Object* self, const Args&) {
   if (Clip clip = ClipOf(engine, self)) clip.stage->RemoveSprite(self);
   return Value();
@@ -318,6 +342,7 @@ void InstallMovieClipClass(StageEngine& stage) {
                  {"createEmptyMovieClip", CreateEmptyMovieClip},
                  {"duplicateMovieClip", DuplicateMovieClip},
                  {"removeMovieClip", RemoveMovieClip},
+                 {"createTextField", CreateTextField},
                  {"getBounds", GetBounds},
                  {"getRect", GetBounds},
                  {"localToGlobal", LocalToGlobal},

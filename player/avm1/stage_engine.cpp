@@ -117,6 +117,40 @@ player::DisplayObject* StageEngine::Resolve(Object* clip) {
 
 void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
   ScriptObject(object);
+  if (KindOf(object) == ClipKind::kTextField) SyncTextVariable(object);
+}
+
+namespace {
+
+const player::EditTextCharacter* EditTextOf(const player::DisplayObject& object) {
+  return object.character ? std::get_if<player::EditTextCharacter>(object.character) : nullptr;
+}
+
+}  // namespace
+
+void StageEngine::SyncTextVariable(player::DisplayObject& field) {
+  const player::EditTextCharacter* edit = EditTextOf(field);
+  if (!edit || edit->variable_name.empty() || !field.parent || field.removed) return;
+  Object* timeline = ScriptObject(*field.parent);
+  PathResolver paths(engine_, {timeline}, timeline, timeline);
+  const std::u16string path = Utf8ToUtf16(edit->variable_name);
+  Value value;
+  if (!paths.GetVariable(path, &value) || value.IsUndefined()) {
+    // A variable that does not exist yet takes the field's text.
+    paths.SetVariable(path, Value(engine_.NewStringUtf8(edit->text)));
+    return;
+  }
+  const std::string text = engine_.ToUtf8(value);
+  if (text == edit->text) return;
+  if (player::EditTextCharacter* own = player::Stage::OwnEditText(field)) own->text = text;
+}
+
+void StageEngine::TextChangedByScript(player::DisplayObject& field) {
+  const player::EditTextCharacter* edit = EditTextOf(field);
+  if (!edit || edit->variable_name.empty() || !field.parent) return;
+  Object* timeline = ScriptObject(*field.parent);
+  PathResolver paths(engine_, {timeline}, timeline, timeline);
+  paths.SetVariable(Utf8ToUtf16(edit->variable_name), Value(engine_.NewStringUtf8(edit->text)));
 }
 
 void StageEngine::ConstructObject(player::DisplayObject& object) {
@@ -203,6 +237,12 @@ void StageEngine::FrameStarting() {
 }
 
 void StageEngine::CollectGarbage() {
+  // Between frames, once the scripts have run: text fields show their variables' values.
+  std::vector<player::DisplayObject*> fields;
+  for (const auto& [id, clip] : objects_)
+    if (clip->kind() == ClipKind::kTextField)
+      if (player::DisplayObject* object = Resolve(clip)) fields.push_back(object);
+  for (player::DisplayObject* field : fields) SyncTextVariable(*field);
   engine_.MaybeCollect();
 }
 

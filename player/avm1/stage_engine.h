@@ -90,6 +90,10 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void SetPrototype(ClipKind kind, Object* prototype) { prototypes_[static_cast<int>(kind)] = prototype; }
   // attachMovie's init object: its properties are copied onto the next clip constructed.
   void SetPendingInitObject(Object* init) { pending_init_ = init; }
+  // A text field bound to a variable: the text follows the variable, and a script's change
+  // of the text goes to the variable.
+  void SyncTextVariable(player::DisplayObject& field);
+  void TextChangedByScript(player::DisplayObject& field);
   // Object.registerClass: the constructor whose prototype and constructor clips of an exported
   // symbol get (null removes the binding).
   void RegisterClass(std::uint16_t character_id, Object* constructor);

@@ -1,10 +1,252 @@
-// TextField.prototype: the script objects of dynamic and input text fields.
+// TextField.prototype: the script objects of dynamic and input text fields. The field's text
+// and settings live in the display object's own copy of its edit text, which the renderer
+// draws; properties are accessors on the prototype, as Flash Player has them.
+#include <cmath>
+
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
+#include "player/html_text.h"
 
 namespace gleam::avm1 {
 namespace {
+
+struct Field {
+  StageEngine* stage = nullptr;
+  player::DisplayObject* object = nullptr;
+  player::EditTextCharacter* edit = nullptr;
+  explicit operator bool() const { return edit != nullptr; }
+};
+
+Field FieldOf(Engine& engine, Object* self) {
+  StageEngine* stage = StageOf(engine);
+  if (!stage || !self) return {};
+  player::DisplayObject* object = stage->Resolve(self);
+  if (!object) return {};
+  return {stage, object, player::Stage::OwnEditText(*object)};
+}
+
+std::string Utf32ToUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The field's text without markup, paragraphs ended by "\r" as Flash gives them.
+std::string PlainText(const player::EditTextCharacter& edit) {
+  const auto paragraphs = edit.html ? player::ParseHtmlText(edit.text) : player::ParsePlainText(edit.text);
+  std::u32string text;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i > 0) text.push_back(U'\r');
+    for (const player::TextSpan& span : paragraphs[i].spans) text += span.text;
+  }
+  return Utf32ToUtf8(text);
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void SetText(Field& field, const std::string& text) {
+  std::string value = text;
+  if (field.edit->max_length > 0 && value.size() > field.edit->max_length)
+    value.resize(field.edit->max_length);
+  field.edit->text = field.edit->html ? EscapeHtml(value) : value;
+}
+
+Value GetTextProperty(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(engine.NewStringUtf8(PlainText(*field.edit))) : Value();
+}
+
+Value SetTextProperty(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  SetText(field, engine.ToUtf8(args[0]));
+  field.stage->TextChangedByScript(*field.object);
+  return Value();
+}
+
+Value GetHtmlText(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  return Value(engine.NewStringUtf8(field.edit->html ? field.edit->text : PlainText(*field.edit)));
+}
+
+Value SetHtmlText(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  field.edit->text = engine.ToUtf8(args[0]);
+  field.stage->TextChangedByScript(*field.object);
+  return Value();
+}
+
+Value GetLength(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(static_cast<double>(engine.NewStringUtf8(PlainText(*field.edit))->size())) : Value();
+}
+
+Value GetType(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(engine.Intern(field.edit->read_only ? "dynamic" : "input")) : Value();
+}
+
+Value SetType(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  std::string type = engine.ToUtf8(args[0]);
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (type == "dynamic") field.edit->read_only = true;
+  if (type == "input") field.edit->read_only = false;
+  return Value();
+}
+
+Value GetVariable(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  if (field.edit->variable_name.empty()) return Value(static_cast<Object*>(nullptr));
+  return Value(engine.NewStringUtf8(field.edit->variable_name));
+}
+
+Value SetVariable(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  field.edit->variable_name =
+      args[0].IsUndefined() || args[0].IsNull() ? std::string() : engine.ToUtf8(args[0]);
+  field.stage->SyncTextVariable(*field.object);
+  return Value();
+}
+
+Value ColourValue(player::Rgba c) {
+  return Value(static_cast<double>((c.r << 16) | (c.g << 8) | c.b));
+}
+
+player::Rgba ColourOf(Engine& engine, const Value& value, player::Rgba old) {
+  const double n = engine.ToNumber(value);
+  if (!std::isfinite(n)) return {0, 0, 0, old.a};
+  const auto rgb = static_cast<std::uint32_t>(engine.ToInt32(value));
+  return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+          static_cast<std::uint8_t>(rgb), old.a};
+}
+
+// Accessors of one flag or colour of the edit text.
+template <bool player::EditTextCharacter::*Flag>
+Value GetFlag(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(field.edit->*Flag) : Value();
+}
+
+template <bool player::EditTextCharacter::*Flag>
+Value SetFlag(Engine& engine, Object* self, const Args& args) {
+  if (Field field = FieldOf(engine, self)) field.edit->*Flag = engine.ToBoolean(args[0]);
+  return Value();
+}
+
+template <player::Rgba player::EditTextCharacter::*Colour>
+Value GetColour(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? ColourValue(field.edit->*Colour) : Value();
+}
+
+template <player::Rgba player::EditTextCharacter::*Colour>
+Value SetColour(Engine& engine, Object* self, const Args& args) {
+  if (Field field = FieldOf(engine, self))
+    field.edit->*Colour = ColourOf(engine, args[0], field.edit->*Colour);
+  return Value();
+}
+
+Value GetAutoSize(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  return Value(engine.Intern(field.edit->auto_size ? "left" : "none"));
+}
+
+Value SetAutoSize(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  if (args[0].IsBoolean()) {
+    field.edit->auto_size = args[0].boolean();
+    return Value();
+  }
+  const std::string mode = engine.ToUtf8(args[0]);
+  field.edit->auto_size = mode == "left" || mode == "right" || mode == "center";
+  return Value();
+}
+
+Value GetMaxChars(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  return field.edit->max_length ? Value(static_cast<double>(field.edit->max_length))
+                                : Value(static_cast<Object*>(nullptr));
+}
+
+Value SetMaxChars(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  const double n = engine.ToNumber(args[0]);
+  field.edit->max_length = std::isfinite(n) && n > 0 ? static_cast<std::uint16_t>(std::min(n, 65535.0)) : 0;
+  return Value();
+}
+
+Value GetOne(Engine&, Object*, const Args&) {
+  return Value(1);
+}
+
+Value GetZero(Engine&, Object*, const Args&) {
+  return Value(0);
+}
+
+Value Ignore(Engine&, Object*, const Args&) {
+  return Value();
+}
+
+Value RemoveTextField(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (field && field.object->parent && field.object->script_depth() >= 0)
+    field.stage->stage().Remove(*field.object);
+  return Value();
+}
+
+Value TextFieldGetDepth(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(field.object->script_depth()) : Value();
+}
+
+Value ReplaceSel(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  // Without a selection the caret rests at the end of the text.
+  SetText(field, PlainText(*field.edit) + engine.ToUtf8(args[0]));
+  field.stage->TextChangedByScript(*field.object);
+  return Value();
+}
 
 Value TextFieldConstruct(Engine&, Object*, const Args&) {
   return Value();
@@ -15,6 +257,34 @@ Value TextFieldConstruct(Engine&, Object*, const Args&) {
 void InstallTextFieldClass(StageEngine& stage) {
   Engine& engine = stage.engine();
   Object* proto = engine.NewObject();
+  using E = player::EditTextCharacter;
+  DefineAccessor(engine, proto, "text", GetTextProperty, SetTextProperty);
+  DefineAccessor(engine, proto, "htmlText", GetHtmlText, SetHtmlText);
+  DefineAccessor(engine, proto, "html", GetFlag<&E::html>, SetFlag<&E::html>);
+  DefineAccessor(engine, proto, "length", GetLength, nullptr);
+  DefineAccessor(engine, proto, "type", GetType, SetType);
+  DefineAccessor(engine, proto, "variable", GetVariable, SetVariable);
+  DefineAccessor(engine, proto, "autoSize", GetAutoSize, SetAutoSize);
+  DefineAccessor(engine, proto, "wordWrap", GetFlag<&E::word_wrap>, SetFlag<&E::word_wrap>);
+  DefineAccessor(engine, proto, "multiline", GetFlag<&E::multiline>, SetFlag<&E::multiline>);
+  DefineAccessor(engine, proto, "password", GetFlag<&E::password>, SetFlag<&E::password>);
+  DefineAccessor(engine, proto, "embedFonts", GetFlag<&E::use_outlines>, SetFlag<&E::use_outlines>);
+  DefineAccessor(engine, proto, "selectable", GetFlag<&E::selectable>, SetFlag<&E::selectable>);
+  DefineAccessor(engine, proto, "border", GetFlag<&E::border>, SetFlag<&E::border>);
+  DefineAccessor(engine, proto, "background", GetFlag<&E::background>, SetFlag<&E::background>);
+  DefineAccessor(engine, proto, "textColor", GetColour<&E::colour>, SetColour<&E::colour>);
+  DefineAccessor(engine, proto, "borderColor", GetColour<&E::border_colour>, SetColour<&E::border_colour>);
+  DefineAccessor(engine, proto, "backgroundColor", GetColour<&E::background_colour>,
+                 SetColour<&E::background_colour>);
+  DefineAccessor(engine, proto, "maxChars", GetMaxChars, SetMaxChars);
+  DefineAccessor(engine, proto, "scroll", GetOne, Ignore);
+  DefineAccessor(engine, proto, "maxscroll", GetOne, nullptr);
+  DefineAccessor(engine, proto, "bottomScroll", GetOne, nullptr);
+  DefineAccessor(engine, proto, "hscroll", GetZero, Ignore);
+  DefineAccessor(engine, proto, "maxhscroll", GetZero, nullptr);
+  DefineMethods(
+      engine, proto,
+      {{"removeTextField", RemoveTextField}, {"getDepth", TextFieldGetDepth}, {"replaceSel", ReplaceSel}});
   DefineClass(engine, engine.global(), "TextField", TextFieldConstruct, TextFieldConstruct, proto);
   stage.SetPrototype(ClipKind::kTextField, proto);
 }
