@@ -7,6 +7,7 @@
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
+#include "player/avm1/text_format_object.h"
 #include "player/display_bounds.h"
 
 namespace gleam::avm1 {
@@ -368,6 +369,7 @@ void InstallDisplayClasses(StageEngine& stage) {
   InstallMovieClipClass(stage);
   InstallButtonClass(stage);
   InstallTextFieldClass(stage);
+  InstallTextFormatClass(stage);
 }
 
 }  // namespace gleam::avm1

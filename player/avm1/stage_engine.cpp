@@ -128,16 +128,39 @@ const player::EditTextCharacter* EditTextOf(const player::DisplayObject& object)
 
 }  // namespace
 
+// A text field's variable: a name on the timeline that holds the field, or a path.
+bool StageEngine::ReadTextVariable(player::DisplayObject& timeline, const std::string& name, Value* out) {
+  Object* clip = ScriptObject(timeline);
+  const std::u16string path = Utf8ToUtf16(name);
+  if (!HasPathSeparator(path)) {
+    String* key = engine_.NewString(path);
+    if (!engine_.HasProperty(clip, key)) return false;
+    *out = engine_.GetMember(clip, key);
+    return true;
+  }
+  PathResolver paths(engine_, {clip}, clip, clip);
+  return paths.GetVariable(path, out);
+}
+
+void StageEngine::WriteTextVariable(player::DisplayObject& timeline, const std::string& name,
+                                    const Value& value) {
+  Object* clip = ScriptObject(timeline);
+  const std::u16string path = Utf8ToUtf16(name);
+  if (!HasPathSeparator(path)) {
+    engine_.SetMember(clip, engine_.NewString(path), value);
+    return;
+  }
+  PathResolver paths(engine_, {clip}, clip, clip);
+  paths.SetVariable(path, value);
+}
+
 void StageEngine::SyncTextVariable(player::DisplayObject& field) {
   const player::EditTextCharacter* edit = EditTextOf(field);
   if (!edit || edit->variable_name.empty() || !field.parent || field.removed) return;
-  Object* timeline = ScriptObject(*field.parent);
-  PathResolver paths(engine_, {timeline}, timeline, timeline);
-  const std::u16string path = Utf8ToUtf16(edit->variable_name);
   Value value;
-  if (!paths.GetVariable(path, &value) || value.IsUndefined()) {
+  if (!ReadTextVariable(*field.parent, edit->variable_name, &value) || value.IsUndefined()) {
     // A variable that does not exist yet takes the field's text.
-    paths.SetVariable(path, Value(engine_.NewStringUtf8(edit->text)));
+    WriteTextVariable(*field.parent, edit->variable_name, Value(engine_.NewStringUtf8(edit->text)));
     return;
   }
   const std::string text = engine_.ToUtf8(value);
@@ -148,9 +171,7 @@ void StageEngine::SyncTextVariable(player::DisplayObject& field) {
 void StageEngine::TextChangedByScript(player::DisplayObject& field) {
   const player::EditTextCharacter* edit = EditTextOf(field);
   if (!edit || edit->variable_name.empty() || !field.parent) return;
-  Object* timeline = ScriptObject(*field.parent);
-  PathResolver paths(engine_, {timeline}, timeline, timeline);
-  paths.SetVariable(Utf8ToUtf16(edit->variable_name), Value(engine_.NewStringUtf8(edit->text)));
+  WriteTextVariable(*field.parent, edit->variable_name, Value(engine_.NewStringUtf8(edit->text)));
 }
 
 void StageEngine::ConstructObject(player::DisplayObject& object) {

@@ -99,6 +99,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void RegisterClass(std::uint16_t character_id, Object* constructor);
 
  private:
+  bool ReadTextVariable(player::DisplayObject& timeline, const std::string& name, Value* out);
+  void WriteTextVariable(player::DisplayObject& timeline, const std::string& name, const Value& value);
   void RunBlock(player::DisplayObject& target, const player::ActionBlock& block);
   ClipKind KindOf(const player::DisplayObject& object) const;
 

@@ -6,6 +6,7 @@
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
+#include "player/avm1/text_format_object.h"
 #include "player/html_text.h"
 
 namespace gleam::avm1 {
@@ -23,6 +24,8 @@ Field FieldOf(Engine& engine, Object* self) {
   if (!stage || !self) return {};
   player::DisplayObject* object = stage->Resolve(self);
   if (!object) return {};
+  // A bound field shows its variable's current value.
+  stage->SyncTextVariable(*object);
   return {stage, object, player::Stage::OwnEditText(*object)};
 }
 
@@ -248,6 +251,73 @@ Value ReplaceSel(Engine& engine, Object* self, const Args& args) {
   return Value();
 }
 
+// The field's format as a TextFormat: its font, size, colour and paragraph settings.
+Value GetTextFormat(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  using F = TextFormatObject::Field;
+  const player::EditTextCharacter& edit = *field.edit;
+  TextFormatObject* format = NewTextFormat(*field.stage);
+  const player::Character* font = edit.font_id ? field.stage->movie().Find(edit.font_id) : nullptr;
+  const auto* font_character = font ? std::get_if<player::FontCharacter>(font) : nullptr;
+  std::string font_name =
+      font_character && !font_character->name.empty() ? font_character->name : edit.font_class;
+  if (font_name.empty()) font_name = "Times New Roman";
+  const char* aligns[] = {"left", "right", "center", "justify"};
+  const auto twips = [](double t) { return Value(std::round(t / 20.0)); };
+  format->set(F::kFont, Value(engine.NewStringUtf8(font_name)));
+  format->set(F::kSize, twips(edit.height));
+  format->set(F::kColor, ColourValue(edit.colour));
+  format->set(F::kBold, Value(font_character && font_character->bold));
+  format->set(F::kItalic, Value(font_character && font_character->italic));
+  format->set(F::kUnderline, Value(false));
+  format->set(F::kUrl, Value(engine.Intern("")));
+  format->set(F::kTarget, Value(engine.Intern("")));
+  format->set(F::kAlign, Value(engine.Intern(aligns[static_cast<int>(edit.align) & 3])));
+  format->set(F::kLeftMargin, twips(edit.left_margin));
+  format->set(F::kRightMargin, twips(edit.right_margin));
+  format->set(F::kIndent, twips(edit.indent));
+  format->set(F::kLeading, twips(edit.leading));
+  format->set(F::kBlockIndent, Value(0));
+  format->set(F::kBullet, Value(false));
+  format->set(F::kTabStops, Value(engine.NewArray({})));
+  format->set(F::kKerning, Value(false));
+  format->set(F::kLetterSpacing, Value(0));
+  format->set(F::kDisplay, Value(engine.Intern("block")));
+  return Value(static_cast<Object*>(format));
+}
+
+// Applies the values a TextFormat sets (non-null ones) to the whole field.
+Value SetTextFormat(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  TextFormatObject* format = nullptr;
+  for (const Value& arg : args)
+    if (auto* f = dynamic_cast<TextFormatObject*>(arg.AsObjectOrNull())) format = f;
+  if (!format) return Value();
+  using F = TextFormatObject::Field;
+  player::EditTextCharacter& edit = *field.edit;
+  const auto number = [&](F f, double* out) {
+    const Value v = format->get(f);
+    if (v.IsNumber() && std::isfinite(v.number())) *out = std::max(0.0, v.number()) * 20.0;
+  };
+  number(F::kSize, &edit.height);
+  number(F::kLeftMargin, &edit.left_margin);
+  number(F::kRightMargin, &edit.right_margin);
+  number(F::kIndent, &edit.indent);
+  number(F::kLeading, &edit.leading);
+  if (const Value colour = format->get(F::kColor); colour.IsNumber())
+    edit.colour = ColourOf(engine, colour, edit.colour);
+  if (const Value align = format->get(F::kAlign); align.IsString()) {
+    const std::string name = engine.ToUtf8(align);
+    edit.align = name == "right"     ? player::TextAlign::kRight
+                 : name == "center"  ? player::TextAlign::kCenter
+                 : name == "justify" ? player::TextAlign::kJustify
+                                     : player::TextAlign::kLeft;
+  }
+  return Value();
+}
+
 Value TextFieldConstruct(Engine&, Object*, const Args&) {
   return Value();
 }
@@ -282,9 +352,14 @@ void InstallTextFieldClass(StageEngine& stage) {
   DefineAccessor(engine, proto, "bottomScroll", GetOne, nullptr);
   DefineAccessor(engine, proto, "hscroll", GetZero, Ignore);
   DefineAccessor(engine, proto, "maxhscroll", GetZero, nullptr);
-  DefineMethods(
-      engine, proto,
-      {{"removeTextField", RemoveTextField}, {"getDepth", TextFieldGetDepth}, {"replaceSel", ReplaceSel}});
+  DefineMethods(engine, proto,
+                {{"removeTextField", RemoveTextField},
+                 {"getDepth", TextFieldGetDepth},
+                 {"replaceSel", ReplaceSel},
+                 {"getTextFormat", GetTextFormat},
+                 {"getNewTextFormat", GetTextFormat},
+                 {"setTextFormat", SetTextFormat},
+                 {"setNewTextFormat", SetTextFormat}});
   DefineClass(engine, engine.global(), "TextField", TextFieldConstruct, TextFieldConstruct, proto);
   stage.SetPrototype(ClipKind::kTextField, proto);
 }
