@@ -181,10 +181,34 @@ bool LooseEquals(Engine& engine, const Value& a, const Value& b) {
   return false;
 }
 
+namespace {
+
+// The code point at `i`, advancing `i` past it.
+std::uint32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
+  const std::uint32_t unit = text[i++];
+  if (unit >= 0xD800 && unit < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000)
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00u);
+  return unit;
+}
+
+}  // namespace
+
+int CompareByCodePoint(std::u16string_view a, std::u16string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const std::uint32_t x = NextCodePoint(a, i);
+    const std::uint32_t y = NextCodePoint(b, j);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  return j < b.size() ? -1 : 0;
+}
+
 Value LessThan(Engine& engine, const Value& a, const Value& b) {
   const Value pa = engine.ToPrimitive(a);
   const Value pb = engine.ToPrimitive(b);
-  if (pa.IsString() && pb.IsString()) return Value(pa.string()->text() < pb.string()->text());
+  if (pa.IsString() && pb.IsString())
+    return Value(CompareByCodePoint(pa.string()->text(), pb.string()->text()) < 0);
   const double x = engine.ToNumber(pa);
   const double y = engine.ToNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return Value();

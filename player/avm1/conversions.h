@@ -21,6 +21,10 @@ double StringToNumber(std::u16string_view text, const VersionRules& rules);
 // ECMA ToInt32 (wrapping modulo 2^32); NaN and infinities give 0.
 std::int32_t DoubleToInt32(double number);
 
+// Orders two strings as Flash does, by Unicode code point (a surrogate pair counts as the
+// character it encodes, so it sorts above U+FFFF): negative, zero or positive.
+int CompareByCodePoint(std::u16string_view a, std::u16string_view b);
+
 // Operators whose result depends on conversions.
 bool StrictEquals(const Value& a, const Value& b);
 bool LooseEquals(Engine& engine, const Value& a, const Value& b);  // ActionEquals2

@@ -50,7 +50,8 @@ class Interpreter {
     if (e_.stack_.size() >= e_.limits_.max_stack) throw ScriptAbort{Message::kStackOverflow};
     e_.stack_.push_back(v);
   }
-  Value Bool(bool b) { return e_.swf_version() >= 5 ? Value(b) : Value(b ? 1.0 : 0.0); }
+  // SWF 4 comparisons give booleans too; they print as 1 and 0 there.
+  static Value Bool(bool b) { return Value(b); }
   double Num(const Value& v) { return e_.ToNumber(v); }
   std::uint32_t PopCount() {
     const double n = Num(Pop());
@@ -374,7 +375,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const Value va = Pop();
         String* a = e_.ToString(va);
         String* b = e_.ToString(vb);
-        Push(Bool(a->text() < b->text()));
+        Push(Bool(CompareByCodePoint(a->text(), b->text()) < 0));
         break;
       }
       case 0x30: {
@@ -487,6 +488,11 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       }
       case 0x3B: {  // Delete2
         String* name = PopName();
+        if (HasPathSeparator(name->text())) {
+          PathResolver resolver = Paths();
+          Push(Value(resolver.DeleteVariable(name->text())));
+          break;
+        }
         String* key = e_.Key(name);
         bool done = false;
         for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
@@ -606,7 +612,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const Value va = Pop();
         String* a = e_.ToString(va);
         String* b = e_.ToString(vb);
-        Push(Value(a->text() > b->text()));
+        Push(Value(CompareByCodePoint(a->text(), b->text()) > 0));
         break;
       }
       case 0x4A: Push(Value(Num(Pop()))); break;
@@ -692,7 +698,11 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const Value va = Pop();
         const std::int32_t a = e_.ToInt32(va);
         const std::int32_t b = e_.ToInt32(vb);
-        Push(Value(static_cast<double>(static_cast<std::uint32_t>(a) >> (b & 31))));
+        // Flash keeps a shift by zero signed: -1 >>> 0 is -1.
+        if ((b & 31) == 0)
+          Push(Value(static_cast<double>(a)));
+        else
+          Push(Value(static_cast<double>(static_cast<std::uint32_t>(a) >> (b & 31))));
         break;
       }
       case 0x69: DoExtends(); break;
@@ -980,8 +990,10 @@ void Interpreter::DoCallMethod(bool construct) {
   const Value object_value = Pop();
   const std::uint32_t count = PopCount();
   const std::vector<Value> args = PopArgs(count);
-  const bool no_name =
-      name_value.IsUndefined() || (name_value.IsString() && name_value.string()->size() == 0);
+  // An undefined name, or one that reads as "" (an object whose toString gives ""), calls
+  // the object itself.
+  String* name = name_value.IsUndefined() ? nullptr : e_.ToString(name_value);
+  const bool no_name = name == nullptr || name->size() == 0;
   if (no_name) {
     // The object itself is the function.
     if (construct) {
@@ -1001,7 +1013,6 @@ void Interpreter::DoCallMethod(bool construct) {
     Push(f ? e_.CallFunction(f, Value(), Args(args), nullptr) : Value());
     return;
   }
-  String* name = e_.ToString(name_value);
   if (construct) {
     const Value ctor = e_.GetMember(object_value, name);
     Push(e_.Construct(ctor, Args(args)));
@@ -1037,7 +1048,7 @@ void Interpreter::DoCallMethod(bool construct) {
 }
 
 void Interpreter::DoEnumerate(Object* object) {
-  Push(Value::Null());
+  Push(Value());
   if (object == nullptr) return;
   const std::vector<String*> names = e_.EnumerableNames(object);
   for (auto it = names.rbegin(); it != names.rend(); ++it) Push(Value(*it));
@@ -1243,6 +1254,23 @@ void Interpreter::DoStartDrag() {
 
 // --- Entry points ------------------------------------------------------------------------
 
+namespace {
+
+// Sets the engine's running function for the length of a body, restoring it on any exit.
+class RunningFunction {
+ public:
+  RunningFunction(Function*& slot, Function* function) : slot_(slot), saved_(slot) { slot_ = function; }
+  ~RunningFunction() { slot_ = saved_; }
+  RunningFunction(const RunningFunction&) = delete;
+  RunningFunction& operator=(const RunningFunction&) = delete;
+
+ private:
+  Function*& slot_;
+  Function* saved_;
+};
+
+}  // namespace
+
 void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t end, Object* target) {
   Frame f;
   f.code = code->data();
@@ -1257,6 +1285,7 @@ void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t e
   f.registers = registers;
   f.register_count = 4;
   f.stack_base = stack_.size();
+  const RunningFunction running(running_function_, nullptr);
   Interpreter interpreter(*this, f);
   interpreter.Run(begin, end);
 }
@@ -1285,7 +1314,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   auto make_arguments = [&]() {
     Object* arguments = NewArray(std::vector<Value>(args.begin(), args.end()));
     Define(arguments, atoms.callee, Value(fn), kDontEnum);
-    Define(arguments, atoms.caller, Value(), kDontEnum);
+    Define(arguments, atoms.caller, running_function_ ? Value(running_function_) : Value::Null(), kDontEnum);
     return arguments;
   };
   auto make_super = [&]() -> Value {
@@ -1331,6 +1360,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   }
   Interpreter interpreter(*this, f);
   Value result;
+  const RunningFunction running(running_function_, fn);
   const Interpreter::Exit exit = interpreter.Run(fn->begin(), fn->end());
   if (exit == Interpreter::Exit::kReturn) result = f.return_value;
   if (stack_.size() > f.stack_base) stack_.resize(f.stack_base);

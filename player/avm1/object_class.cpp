@@ -9,7 +9,10 @@ Value ObjectCall(Engine& engine, Object*, const Args& args) {
   if (!args.empty()) {
     if (Object* o = engine.ToObject(args[0])) return Value(o);
   }
-  return Value(engine.NewObject());
+  // Object() and Object(undefined) give a bare object, without even Object.prototype.
+  Object* bare = engine.NewObject(nullptr);
+  bare->remove_proto();
+  return Value(bare);
 }
 
 Value ObjectConstruct(Engine& engine, Object*, const Args& args) {

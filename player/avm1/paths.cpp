@@ -135,4 +135,11 @@ void PathResolver::SetVariable(std::u16string_view path, const Value& value) {
   engine_.SetMember(o, engine_.NewString(std::u16string(var)), value);
 }
 
+bool PathResolver::DeleteVariable(std::u16string_view path) {
+  std::u16string_view target, var;
+  if (!Split(path, &target, &var)) return false;
+  Object* o = target.empty() ? target_ : ResolveTarget(target);
+  return o != nullptr && engine_.DeleteMember(o, engine_.NewString(std::u16string(var)));
+}
+
 }  // namespace gleam::avm1

@@ -29,6 +29,8 @@ class PathResolver {
   // A variable by path ("a.b.c", "/a:c", "a/b:c"); `owner` receives the object it is on.
   bool GetVariable(std::u16string_view path, Value* out, Object** owner = nullptr);
   void SetVariable(std::u16string_view path, const Value& value);
+  // Delete2 on a path: true when the variable the path names was there and went.
+  bool DeleteVariable(std::u16string_view path);
 
  private:
   Object* Walk(Object* from, const std::vector<std::u16string_view>& segments, std::size_t first);

@@ -50,6 +50,14 @@ TEST(InterpreterTest, ArithmeticComparisonAndStringActionsFollowTheMoviesVersion
       {10, "ab", "ab", Op::kStringEquals, "true"},
       {10, "a", "b", Op::kStringLess, "true"},
       {10, -1, 28, Op::kBitURShift, "15"},
+      {8, -1, 0, Op::kBitURShift, "-1"},  // a shift by zero stays signed
+      {8, 4294967293.0, 32, Op::kBitURShift, "-3"},
+      {8, -3, 1, Op::kBitURShift, "2147483646"},
+      // Strings order by code point: a surrogate pair sorts above U+FF61.
+      {10, "\xEF\xBD\xA1", "\xF0\x90\x80\x82", Op::kLess2, "true"},
+      {10, "\xEF\xBD\xA1", "\xF0\x90\x80\x82", Op::kStringLess, "true"},
+      {10, "\xF0\x90\x80\x82", "\xEF\xBD\xA1", Op::kStringGreater, "true"},
+      {10, "ab", "abc", Op::kStringLess, "true"},
       {10, 4294967295.0, 0, Op::kBitOr, "-1"},
       {10, 1, 33, Op::kBitLShift, "2"},
       {10, "0x10", 1, Op::kBitAnd, "0"},
