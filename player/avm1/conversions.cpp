@@ -161,8 +161,18 @@ bool StrictEquals(const Value& a, const Value& b) {
 }
 
 bool LooseEquals(Engine& engine, const Value& a, const Value& b) {
+  if (a.IsObject() && b.IsObject() && a.object() != b.object() && engine.rules().objects_equal_by_value) {
+    const Value pa = engine.ToPrimitive(a);
+    const Value pb = engine.ToPrimitive(b);
+    if (pa.IsObject() && pb.IsObject()) return pa.object() == pb.object();
+    return LooseEquals(engine, pa, pb);
+  }
   if (a.type() == b.type()) return StrictEquals(a, b);
   if (a.IsNullish() && b.IsNullish()) return true;
+  // An object equals undefined and null when its valueOf gives one of them (as for an
+  // object without valueOf, like _global).
+  if (a.IsObject() && b.IsNullish()) return engine.ToPrimitive(a).IsNullish();
+  if (b.IsObject() && a.IsNullish()) return engine.ToPrimitive(b).IsNullish();
   if (a.IsNullish() || b.IsNullish()) return false;
   if (a.IsNumber() && b.IsString()) return a.number() == engine.ToNumber(b);
   if (a.IsString() && b.IsNumber()) return engine.ToNumber(a) == b.number();
@@ -216,11 +226,17 @@ Value LessThan(Engine& engine, const Value& a, const Value& b) {
 }
 
 Value Add(Engine& engine, const Value& a, const Value& b) {
-  const Value pa = engine.ToPrimitive(a);
-  const Value pb = engine.ToPrimitive(b);
+  const auto primitive = [&engine](const Value& v) {
+    if (engine.swf_version() >= 6 && v.IsObject() && v.object()->PrefersStringPrimitive())
+      return engine.CallMethod(v.object(), engine.atoms.to_string, Args());
+    return engine.ToPrimitive(v);
+  };
+  const Value pa = primitive(a);
+  const Value pb = primitive(b);
   if (pa.IsString() || pb.IsString()) {
-    String* sa = engine.ToString(pa);
-    String* sb = engine.ToString(pb);
+    // An operand whose valueOf gave an object joins the text by its own toString.
+    String* sa = engine.ToString(pa.IsObject() ? a : pa);
+    String* sb = engine.ToString(pb.IsObject() ? b : pb);
     if (sa->size() == 0) return Value(sb);
     if (sb->size() == 0) return Value(sa);
     std::u16string r;
@@ -243,7 +259,9 @@ double Engine::ToNumber(const Value& v) {
     case ValueType::kString: return StringToNumber(v.string()->text(), rules_);
     case ValueType::kObject: {
       const Value p = ToPrimitive(v);
-      if (p.IsObject()) return std::nan("");
+      // SWF 4 reads such an object by its text, like any string it cannot read (as 0).
+      if (p.IsObject())
+        return rules_.number_prefix ? StringToNumber(ToString(v)->text(), rules_) : std::nan("");
       return ToNumber(p);
     }
   }
@@ -269,8 +287,8 @@ String* Engine::ToString(const Value& v) {
       // A display object converts to its target path, whatever its toString says.
       if (o->IsDisplayObject()) return heap_.NewString(display_.TargetPath(o));
       const Value r = CallMethod(o, atoms.to_string, Args());
+      // A toString that gives anything but a string leaves the object's type name.
       if (r.IsString()) return r.string();
-      if (r.IsPrimitive() && !r.IsUndefined()) return ToString(r);
       return heap_.Intern(o->AsFunction() ? u"[type Function]" : u"[type Object]");
     }
   }
@@ -301,9 +319,9 @@ Value Engine::ToPrimitive(const Value& v, bool prefer_string) {
   if (!v.IsObject()) return v;
   Object* o = v.object();
   if (prefer_string) return Value(ToString(v));
-  const Value r = CallMethod(o, atoms.value_of, Args());
-  if (r.IsObject()) return Value(ToString(v));
-  return r;
+  // valueOf's result stands even when it is an object (as for a clip): Flash does not fall
+  // back to toString, so such a value adds and compares as NaN.
+  return CallMethod(o, atoms.value_of, Args());
 }
 
 Object* Engine::ToObject(const Value& v) {

@@ -14,6 +14,7 @@ namespace {
 class DateObject final : public Object {
  public:
   explicit DateObject(Object* proto) : Object(proto) {}
+  bool PrefersStringPrimitive() const override { return true; }
   double time = std::nan("");
 };
 

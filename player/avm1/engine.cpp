@@ -54,7 +54,10 @@ Engine::Engine(int swf_version, ScriptHost& host, DisplayHost& display, EngineLi
   object_prototype_ = heap_.Make<Object>(nullptr);
   object_prototype_->remove_proto();
   function_prototype_ = heap_.Make<Object>(object_prototype_);
-  global_ = heap_.Make<Object>(object_prototype_);
+  // _global inherits nothing: it has no toString or valueOf, so it prints as
+  // "[type Object]" and compares as undefined.
+  global_ = heap_.Make<Object>(nullptr);
+  global_->remove_proto();
   heap_.MarkPermanent(object_prototype_);
   heap_.MarkPermanent(function_prototype_);
   heap_.MarkPermanent(global_);

@@ -208,6 +208,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       // --- SWF 4: arithmetic and logic -----------------------------------------------------
+      // Flash converts the operands of add, multiply and less first to last, and those of
+      // the other binary actions last to first (a valueOf or toString can tell).
       case 0x0A: {
         const Value vb = Pop();
         const Value va = Pop();
@@ -219,8 +221,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x0B: {
         const Value vb = Pop();
         const Value va = Pop();
-        const double a = Num(va);
         const double b = Num(vb);
+        const double a = Num(va);
         Push(Value(a - b));
         break;
       }
@@ -235,8 +237,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x0D: {
         const Value vb = Pop();
         const Value va = Pop();
-        const double a = Num(va);
         const double b = Num(vb);
+        const double a = Num(va);
         if (b == 0 && e_.swf_version() < 5) {
           Push(Value(e_.Intern("#ERROR#")));
         } else {
@@ -247,8 +249,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x0E: {
         const Value vb = Pop();
         const Value va = Pop();
-        const double a = Num(va);
         const double b = Num(vb);
+        const double a = Num(va);
         Push(Bool(a == b));
         break;
       }
@@ -280,8 +282,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x13: {
         const Value vb = Pop();
         const Value va = Pop();
-        String* a = e_.ToString(va);
         String* b = e_.ToString(vb);
+        String* a = e_.ToString(va);
         Push(Bool(a->text() == b->text()));
         break;
       }
@@ -331,8 +333,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x21: {
         const Value vb = Pop();
         const Value va = Pop();
-        String* a = e_.ToString(va);
         String* b = e_.ToString(vb);
+        String* a = e_.ToString(va);
         Push(Value(e_.NewString(a->text() + b->text())));
         break;
       }
@@ -373,8 +375,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x29: {
         const Value vb = Pop();
         const Value va = Pop();
-        String* a = e_.ToString(va);
         String* b = e_.ToString(vb);
+        String* a = e_.ToString(va);
         Push(Bool(CompareByCodePoint(a->text(), b->text()) < 0));
         break;
       }

@@ -114,6 +114,8 @@ class Object : public GcCell {
   // typeof: "object", "function" or "movieclip".
   virtual std::string_view TypeOf() const { return "object"; }
   virtual Function* AsFunction() { return nullptr; }
+  // A Date converts to a primitive by toString when added (SWF 6 and later).
+  virtual bool PrefersStringPrimitive() const { return false; }
   // A display object's script object answers true (targets, tellTarget, typeof).
   virtual bool IsDisplayObject() const { return false; }
 

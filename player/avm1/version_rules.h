@@ -18,6 +18,9 @@ struct VersionRules {
   bool hex_strings = true;
   // SWF 4 reads a string's leading number and ignores the rest ("12a" is 12, "a" is 0).
   bool number_prefix = false;
+  // Equals2 compares two objects by the values their valueOf gives (SWF 5 and before), so
+  // two Number objects of 1 are equal; later, only an object equals itself.
+  bool objects_equal_by_value = false;
   // Function.prototype.call/apply and the like exist (SWF 6 and later).
   bool swf6_features = true;
 
@@ -30,6 +33,7 @@ struct VersionRules {
     r.string_truth_by_length = swf_version >= 7;
     r.hex_strings = swf_version >= 6;
     r.swf6_features = swf_version >= 6;
+    r.objects_equal_by_value = swf_version < 6;
     r.number_prefix = swf_version < 5;
     return r;
   }

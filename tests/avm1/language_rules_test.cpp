@@ -30,6 +30,23 @@ void CallByName(ActionAssembler& code, const std::string& name) {
   code.Push({0, name}).Do(Op::kCallFunction).Do(Op::kPop);
 }
 
+// name = { method: function() { trace("name.method"); return result; } }
+void ObjectWithMethod(ActionAssembler& code, const std::string& name, const std::string& method,
+                      PushValue result) {
+  ActionAssembler body;
+  body.Trace(name + "." + method).Push({std::move(result)}).Do(Op::kReturn);
+  code.Push({name, method}).DefineFunction("", {}, body).Push({1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+}
+
+void TraceBinary(ActionAssembler& code, PushValue a, PushValue b, Op op) {
+  code.Push({std::move(a)})
+      .Do(Op::kGetVariable)
+      .Push({std::move(b)})
+      .Do(Op::kGetVariable)
+      .Do(op)
+      .Do(Op::kTrace);
+}
+
 const ScriptCase kCases[] = {
     {"arguments.caller is the calling script function, null at the top", 8,
      [](ActionAssembler& code) {
@@ -85,8 +102,96 @@ const ScriptCase kCases[] = {
      "[type Object]\nundefined\nobject\n"},
 };
 
+const ScriptCase kConversionCases[] = {
+    {"a valueOf that gives an object adds as NaN, and joins text by toString", 7,
+     [](ActionAssembler& code) {
+       code.Push({"o", 0})
+           .Do(Op::kInitObject)
+           .Do(Op::kSetVariable)
+           .SetVariable("one", 1)
+           .SetVariable("x", "x");
+       TraceBinary(code, "o", "one", Op::kAdd2);
+       TraceBinary(code, "o", "x", Op::kAdd2);
+       TraceBinary(code, "o", "one", Op::kLess2);
+     },
+     "NaN\n[object Object]x\nundefined\n"},
+    {"_global inherits nothing: no toString, and it equals undefined", 6,
+     [](ActionAssembler& code) {
+       code.TraceVariable("_global");
+       code.Push({"_global"})
+           .Do(Op::kGetVariable)
+           .Push({PushValue::Undefined()})
+           .Do(Op::kEquals2)
+           .Do(Op::kTrace);
+       code.SetVariable("one", 1);
+       TraceBinary(code, "one", "_global", Op::kGreater);
+     },
+     "[type Object]\ntrue\ntrue\n"},
+    {"a toString that gives no string leaves the type name", 7,
+     [](ActionAssembler& code) {
+       ObjectWithMethod(code, "o", "toString", 5);
+       code.TraceVariable("o");
+     },
+     "o.toString\n[type Object]\n"},
+    {"SWF 5 compares two objects by their values", 5,
+     [](ActionAssembler& code) {
+       code.Push({"a", 1, 1, "Number"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       code.Push({"b", 1, 1, "Number"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       TraceBinary(code, "a", "b", Op::kEquals2);
+     },
+     "true\n"},
+    {"SWF 6 compares two objects by identity", 6,
+     [](ActionAssembler& code) {
+       code.Push({"a", 1, 1, "Number"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       code.Push({"b", 1, 1, "Number"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       TraceBinary(code, "a", "b", Op::kEquals2);
+     },
+     "false\n"},
+    {"SWF 4 actions convert add and less first to last, subtract and equals last to first", 8,
+     [](ActionAssembler& code) {
+       ObjectWithMethod(code, "a", "valueOf", 1);
+       ObjectWithMethod(code, "b", "valueOf", 2);
+       TraceBinary(code, "a", "b", Op::kAdd);
+       TraceBinary(code, "a", "b", Op::kLess);
+       TraceBinary(code, "a", "b", Op::kSubtract);
+       TraceBinary(code, "a", "b", Op::kEquals);
+     },
+     "a.valueOf\nb.valueOf\n3\na.valueOf\nb.valueOf\ntrue\nb.valueOf\na.valueOf\n-1\nb.valueOf\na."
+     "valueOf\nfalse\n"},
+    {"a Date joins text by toString from SWF 6", 6,
+     [](ActionAssembler& code) {
+       ActionAssembler text, number;
+       text.Push({"text"}).Do(Op::kReturn);
+       number.Push({7}).Do(Op::kReturn);
+       code.Push({"d", 0, "Date"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       code.Push({"d"})
+           .Do(Op::kGetVariable)
+           .Push({"toString"})
+           .DefineFunction("", {}, text)
+           .Do(Op::kSetMember);
+       code.Push({"d"})
+           .Do(Op::kGetVariable)
+           .Push({"valueOf"})
+           .DefineFunction("", {}, number)
+           .Do(Op::kSetMember);
+       code.SetVariable("x", "x");
+       TraceBinary(code, "x", "d", Op::kAdd2);
+       TraceBinary(code, "d", "x", Op::kAdd2);
+     },
+     "xtext\ntextx\n"},
+};
+
 TEST(LanguageRulesTest, ScriptsSeeFlashsLanguageRules) {
   for (const ScriptCase& c : kCases) {
+    ScriptRig rig(c.version);
+    ActionAssembler code;
+    c.build(code);
+    EXPECT_EQ(rig.Run(code), c.expected) << c.what;
+  }
+}
+
+TEST(LanguageRulesTest, ConversionsFollowFlashAndTheMoviesVersion) {
+  for (const ScriptCase& c : kConversionCases) {
     ScriptRig rig(c.version);
     ActionAssembler code;
     c.build(code);
