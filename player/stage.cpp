@@ -432,6 +432,8 @@ DisplayObject* Stage::Duplicate(DisplayObject& source, std::string name, int dep
   const std::uint8_t blend_mode = source.blend_mode;
   const std::vector<Filter> filters = source.filters;
   const std::shared_ptr<const ClipActions> clip_actions = source.clip_actions;
+  const std::unique_ptr<Drawing> drawing =
+      source.drawing ? std::make_unique<Drawing>(*source.drawing) : nullptr;
   // A character of the source's own goes with it: the copy gets a copy.
   std::unique_ptr<Character> own =
       source.own_character ? std::make_unique<Character>(*source.own_character) : nullptr;
@@ -439,6 +441,7 @@ DisplayObject* Stage::Duplicate(DisplayObject& source, std::string name, int dep
                                      own ? own.get() : source.character);
   if (!copy) return nullptr;
   if (own) copy->own_character = std::move(own);
+  if (drawing) copy->drawing = std::make_unique<Drawing>(*drawing);
   copy->matrix = matrix;
   copy->cxform = cxform;
   copy->ratio = ratio;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/drawing.h"
 #include "player/movie.h"
 #include "player/script_engine.h"
 
@@ -86,6 +87,8 @@ struct DisplayObject {
   // The object's own copy of its character, when scripts changed it (a text field's text) or
   // made it (createTextField); `character` then points here.
   std::unique_ptr<Character> own_character;
+  // What scripts drew into the clip, beneath its children.
+  std::unique_ptr<Drawing> drawing;
   // Scale, rotation and skew as scripts see them, kept apart from the matrix so that a
   // negative scale survives; valid while the matrix is still `transform_parts->matrix`.
   std::optional<TransformParts> transform_parts;

@@ -359,6 +359,7 @@ void InstallMovieClipClass(StageEngine& stage) {
                  {"loadMovie", Nothing},
                  {"loadVariables", Nothing},
                  {"unloadMovie", Nothing}});
+  InstallDrawingMethods(engine, proto);
   DefineClass(engine, engine.global(), "MovieClip", MovieClipConstruct, MovieClipConstruct, proto);
   stage.SetPrototype(ClipKind::kMovieClip, proto);
   Object* object_class = engine.GetMember(engine.global(), engine.Intern("Object")).AsObjectOrNull();

@@ -116,6 +116,11 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
     if (sprite->scaling_grid) slice = MakeGridSlice(painter, object, *sprite->scaling_grid, parent, nesting);
     const GridSlice* outer_grid = grid_;
     grid_ = slice ? &*slice : nullptr;
+    if (object.drawing && !object.drawing->empty()) {
+      painter.setTransform(transform);
+      PaintGeometry(painter, BuildShapeGeometry(object.drawing->shape()), object.drawing->shape(), cxform,
+                    transform);
+    }
     DrawInstance(painter, *object.sprite, transform, cxform, nesting + 1);
     grid_ = outer_grid;
   } else if (const auto* text = std::get_if<TextCharacter>(object.character)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "player/drawing.h"
 #include "tests/player/player_fixtures.h"
 #include "tests/support/action_assembler.h"
 
@@ -32,7 +33,7 @@ test_support::Bytes ExportAssets(std::uint16_t id, const std::string& name) {
   return body;
 }
 
-std::vector<std::string> RunFirstFrame(const ActionAssembler& script, int version = 8) {
+SwfWriter MovieWith(const ActionAssembler& script, int version = 8) {
   SpriteWriter box;
   box.PlaceObject(1, 1, SwfMatrix{}).ShowFrame();
   SwfWriter writer(100, 100, 24.0, version);
@@ -42,6 +43,11 @@ std::vector<std::string> RunFirstFrame(const ActionAssembler& script, int versio
       .PlaceObject2(SwfPlace::New(1, 2).Name("clip").Matrix(SwfMatrix::Translate(200, 0)))
       .RawTag(12, script.Build())
       .ShowFrame();
+  return writer;
+}
+
+std::vector<std::string> RunFirstFrame(const ActionAssembler& script) {
+  const SwfWriter writer = MovieWith(script);
   MoviePlayer player;
   std::vector<std::string> lines;
   ScriptEnvironment environment;
@@ -152,6 +158,55 @@ TEST(MovieClipScript, RegisteredClassConstructsClipsOfItsSymbol) {
   Call(a, "_root", "attachMovie", {"box", "a", 4}).Do(Op::kPop);
   a.TraceVariable("a.kind");
   EXPECT_EQ(RunFirstFrame(a), (std::vector<std::string>{"true", "C _level0.a", "c"}));
+}
+
+TEST(MovieClipScript, DrawingApiPaintsFillsAndLines) {
+  // A red square (10..50 px) drawn into an empty clip at (0, 0), then a 4 px blue line from
+  // (60, 20) to (90, 20); the clip's width covers both and the line's round cap.
+  ActionAssembler a;
+  Call(a, "_root", "createEmptyMovieClip", {"d", 10}).Do(Op::kPop);
+  Call(a, "d", "beginFill", {0xFF0000}).Do(Op::kPop);
+  Call(a, "d", "moveTo", {10, 10}).Do(Op::kPop);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{50, 10}, {50, 50}, {10, 50}})
+    Call(a, "d", "lineTo", {x, y}).Do(Op::kPop);
+  Call(a, "d", "endFill").Do(Op::kPop);
+  Call(a, "d", "lineStyle", {4, 0x0000FF}).Do(Op::kPop);
+  Call(a, "d", "moveTo", {60, 20}).Do(Op::kPop);
+  Call(a, "d", "lineTo", {90, 20}).Do(Op::kPop);
+  a.TraceVariable("d._width");
+  MoviePlayer player;
+  std::vector<std::string> lines;
+  ScriptEnvironment environment;
+  environment.trace = [&](std::string_view line) { lines.emplace_back(line); };
+  player.SetScriptEnvironment(environment);
+  player.LoadFromMemory(MovieWith(a).Build());
+  player.StopPlay();
+  EXPECT_EQ(lines, (std::vector<std::string>{"82"}));
+  const imaging::Bitmap frame = player.Render(100, 100);
+  EXPECT_TRUE(ColourNear(frame, 30, 30, {255, 0, 0}));
+  EXPECT_TRUE(ColourNear(frame, 55, 30, {255, 255, 255}));
+  EXPECT_TRUE(ColourNear(frame, 75, 20, {0, 0, 255}));
+  EXPECT_TRUE(ColourNear(frame, 75, 24, {255, 255, 255}));
+}
+
+TEST(MovieClipScript, DrawingKeepsToItsEdgeLimit) {
+  // Hostile scripts draw without end: a drawing keeps at most its limit of edges.
+  Drawing drawing;
+  drawing.BeginFill(FillStyle{});
+  drawing.SetLineStyle(LineStyle{});
+  for (std::size_t i = 0; i < Drawing::kMaxEdges + 10; ++i)
+    drawing.LineTo(static_cast<double>(i % 400), 20.0);
+  drawing.EndFill();
+  std::size_t fill_edges = 0, stroke_edges = 0;
+  for (const ShapeLayer& layer : drawing.shape().layers) {
+    for (const FillPath& path : layer.fills)
+      for (const Contour& contour : path.contours) fill_edges += contour.segments.size();
+    for (const StrokePath& path : layer.strokes)
+      for (const Contour& contour : path.contours) stroke_edges += contour.segments.size();
+  }
+  // The closing edge of the fill comes on top of the kept ones.
+  EXPECT_EQ(fill_edges, Drawing::kMaxEdges + 1);
+  EXPECT_EQ(stroke_edges, Drawing::kMaxEdges + 1);
 }
 
 }  // namespace
