@@ -53,10 +53,10 @@ class LiveToken {
   std::size_t* counter_;
 };
 
-// A matrix split into the parts scripts set: scales (factors), rotation and skew (radians).
+// A matrix split into the parts scripts set: scales (percent), rotation and skew (degrees).
 struct TransformParts {
   Matrix matrix;
-  double x_scale = 1, y_scale = 1, rotation = 0, skew = 0;
+  double x_scale = 100, y_scale = 100, rotation = 0, skew = 0;
 };
 
 // One entry of a display list: a placed character with its properties; sprites carry their

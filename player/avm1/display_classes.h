@@ -12,6 +12,7 @@ void InstallDisplayClasses(StageEngine& stage);
 void InstallMovieClipClass(StageEngine& stage);
 void InstallButtonClass(StageEngine& stage);
 void InstallTextFieldClass(StageEngine& stage);
+void InstallColorClass(StageEngine& stage);
 void InstallDrawingMethods(class Engine& engine, class Object* movie_clip_prototype);
 
 // The stage engine a native function runs under, or null (an engine without a stage).

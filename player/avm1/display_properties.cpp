@@ -34,28 +34,29 @@ player::TransformParts& Parts(player::DisplayObject& object) {
   if (!object.transform_parts || !(object.transform_parts->matrix == m)) {
     player::TransformParts parts;
     parts.matrix = m;
-    parts.x_scale = std::hypot(m.a, m.b);
-    parts.y_scale = std::hypot(m.c, m.d);
-    parts.rotation = std::atan2(m.b, m.a);
-    parts.skew = std::atan2(-m.c, m.d) - parts.rotation;
+    parts.x_scale = std::hypot(m.a, m.b) * 100.0;
+    parts.y_scale = std::hypot(m.c, m.d) * 100.0;
+    parts.rotation = std::atan2(m.b, m.a) * 180.0 / std::numbers::pi;
+    parts.skew = std::atan2(-m.c, m.d) * 180.0 / std::numbers::pi - parts.rotation;
     object.transform_parts = parts;
   }
   return *object.transform_parts;
 }
 
 void Compose(player::DisplayObject& object, player::TransformParts parts) {
-  const double ry = parts.rotation + parts.skew;
+  const double rx = parts.rotation * std::numbers::pi / 180.0;
+  const double ry = (parts.rotation + parts.skew) * std::numbers::pi / 180.0;
   player::Matrix& m = object.matrix;
-  m.a = parts.x_scale * std::cos(parts.rotation);
-  m.b = parts.x_scale * std::sin(parts.rotation);
-  m.c = -parts.y_scale * std::sin(ry);
-  m.d = parts.y_scale * std::cos(ry);
+  m.a = parts.x_scale / 100.0 * std::cos(rx);
+  m.b = parts.x_scale / 100.0 * std::sin(rx);
+  m.c = -parts.y_scale / 100.0 * std::sin(ry);
+  m.d = parts.y_scale / 100.0 * std::cos(ry);
   parts.matrix = m;
   object.transform_parts = parts;
 }
 
-double Degrees(double radians) {
-  double d = radians * 180.0 / std::numbers::pi;
+// Degrees in (-180, 180].
+double Degrees(double d) {
   if (d > 180.0) d -= 360.0;
   if (d <= -180.0 - 1e-12) d += 360.0;
   return d;
@@ -98,8 +99,8 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
   switch (index) {
     case kPropX: return Value(m.tx / 20.0);
     case kPropY: return Value(m.ty / 20.0);
-    case kPropXScale: return Value(Parts(object).x_scale * 100.0);
-    case kPropYScale: return Value(Parts(object).y_scale * 100.0);
+    case kPropXScale: return Value(Parts(object).x_scale);
+    case kPropYScale: return Value(Parts(object).y_scale);
     case kPropCurrentFrame: return Value(object.sprite ? object.sprite->current_frame + 1 : 1);
     case kPropTotalFrames:
     case kPropFramesLoaded:
@@ -147,7 +148,7 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
       const auto n = FiniteNumber(engine, value);
       if (!n) return;
       player::TransformParts parts = Parts(object);
-      (index == kPropXScale ? parts.x_scale : parts.y_scale) = *n / 100.0;
+      (index == kPropXScale ? parts.x_scale : parts.y_scale) = *n;
       Compose(object, parts);
       return;
     }
@@ -158,7 +159,7 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
       if (degrees > 180.0) degrees -= 360.0;
       if (degrees < -180.0) degrees += 360.0;
       player::TransformParts parts = Parts(object);
-      parts.rotation = degrees * std::numbers::pi / 180.0;
+      parts.rotation = degrees;
       Compose(object, parts);
       return;
     }

@@ -371,6 +371,7 @@ void InstallDisplayClasses(StageEngine& stage) {
   InstallButtonClass(stage);
   InstallTextFieldClass(stage);
   InstallTextFormatClass(stage);
+  InstallColorClass(stage);
 }
 
 }  // namespace gleam::avm1
