@@ -54,7 +54,8 @@ convert::GifQuality ParseQuality(const std::string& word) {
   return Lookup<convert::GifQuality>("quality", word,
                                      {{{"general"}, convert::GifQuality::General},
                                       {{"good"}, convert::GifQuality::Good},
-                                      {{"best"}, convert::GifQuality::Best}});
+                                      {{"best"}, convert::GifQuality::Best},
+                                      {{"fine"}, convert::GifQuality::Fine}});
 }
 
 player::StageQuality ParseRenderQuality(const std::string& word) {

@@ -12,7 +12,7 @@ namespace gleam::cli {
 // option and the words it accepts.
 
 int ParseFormat(const std::string& word);  // gif, still-gif, jpeg, bmp, tga, tiff, pcx, png, ico
-convert::GifQuality ParseQuality(const std::string& word);         // general, good, best
+convert::GifQuality ParseQuality(const std::string& word);         // general, good, best, fine
 player::StageQuality ParseRenderQuality(const std::string& word);  // low, medium, high, best, 8x8, ...
 int ParseInterpolation(const std::string& word);                   // smooth, sharpen, sawtooth
 std::string ParseEffect(const std::string& word);                  // none, black-white, grayscale, ...

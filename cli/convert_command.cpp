@@ -56,7 +56,7 @@ constexpr const char* kConvertHelp =
     "Animated GIF:\n"
     "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
     "      --loop, --no-loop    play forever (default) or once\n"
-    "  -Q, --quality Q          general, good (default), best\n"
+    "  -Q, --quality Q          general, good (default), best, fine (smallest faithful file)\n"
     "Still formats:\n"
     "      --jpeg-quality N     1..100; default 80\n"
     "      --bmp-colours C      bw, bw-dither, 16, 256, 24 (default)\n"

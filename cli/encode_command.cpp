@@ -35,7 +35,7 @@ constexpr const char* kEncodeHelp =
     "  -o, --output OUT.gif     the file to write (required)\n"
     "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
     "      --loop, --no-loop    play forever (default) or once\n"
-    "  -Q, --quality Q          general, good (default), best\n"
+    "  -Q, --quality Q          general, good (default), best, fine (smallest faithful file)\n"
     "  -y, --yes                replace OUT.gif without asking\n"
     "  -n, --no-clobber         keep an existing OUT.gif and write nothing\n"
     "  -j, --jobs N             threads that read, reduce and encode pictures (1..64);\n"

@@ -7,6 +7,7 @@
 
 #include "converter/convert/convert_error.h"
 #include "converter/convert/delay.h"
+#include "converter/gif/fine_gif_encoder.h"
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/reduce_to_palette.h"
@@ -81,18 +82,24 @@ AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, in
       if (frame_width < 1 || frame_height < 1)
         throw ConvertError("The output size must be at least 1 x 1 pixels.");
       break;
+    case GifQuality::Fine:
+      if (frame_width < 1 || frame_height < 1)
+        throw ConvertError("The output size must be at least 1 x 1 pixels.");
+      fine_ = std::make_unique<gif::FineGifEncoder>(frame_width, frame_height);
+      break;
   }
 }
 
 AnimatedGifAssembly::~AnimatedGifAssembly() = default;
 
 int AnimatedGifAssembly::picture_count() const {
+  if (fine_) return fine_->picture_count();
   return quality_ == GifQuality::Best ? strip_pictures_
                                       : document_->Frames().Count() + static_cast<int>(pending_.size());
 }
 
 imaging::Bitmap AnimatedGifAssembly::PrepareFrame(imaging::Bitmap picture) const {
-  if (quality_ == GifQuality::Best) return picture;
+  if (quality_ == GifQuality::Best || fine_) return picture;
   return ReduceAsFrame(std::move(picture));
 }
 
@@ -101,14 +108,14 @@ imaging::Bitmap AnimatedGifAssembly::ReduceAsFrame(imaging::Bitmap picture) cons
   // The frame import reduces a 24-bit picture exactly so and takes a palette picture as it is.
   imaging::Bitmap reduced = gif::ReduceToPalette(picture, document_->PaletteMethod, document_->DiffusionMode,
                                                  document_->PaletteBits, nullptr);
-  const bool usable = reduced.format() == imaging::PixelFormat::Indexed8 && reduced.width() == picture.width() &&
-                      reduced.height() == picture.height();
+  const bool usable = reduced.format() == imaging::PixelFormat::Indexed8 &&
+                      reduced.width() == picture.width() && reduced.height() == picture.height();
   if (usable) return reduced;
   return picture;
 }
 
 void AnimatedGifAssembly::AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices) {
-  if (quality_ != GifQuality::Best) {
+  if (quality_ != GifQuality::Best && !fine_) {
     AddFrame(std::move(picture), choices);
     return;
   }
@@ -116,6 +123,10 @@ void AnimatedGifAssembly::AddPicture(imaging::Bitmap&& picture, GifFrameChoices&
 }
 
 void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameChoices& choices) {
+  if (fine_) {
+    AddFinePicture(picture, choices);
+    return;
+  }
   if (quality_ != GifQuality::Best) {
     AddFrame(picture, choices);
     return;
@@ -124,6 +135,20 @@ void AnimatedGifAssembly::AddPicture(const imaging::Bitmap& picture, GifFrameCho
   strip_.resize(strip_.size() + frame_bytes);
   CopyRows(picture, frame_width_, frame_height_, strip_.data() + strip_.size() - frame_bytes);
   ++strip_pictures_;
+}
+
+void AnimatedGifAssembly::AddFinePicture(const imaging::Bitmap& picture, GifFrameChoices& choices) {
+  if (fine_->picture_count() == 0) fine_->SetLoop(choices.cycle());
+  const double seconds = ParseDelaySeconds(choices.ani_delay_text());
+  choices.set_ani_delay_text(FormatDelaySeconds(seconds));
+  if (picture.format() == imaging::PixelFormat::Bgr24 && picture.width() == frame_width_ &&
+      picture.height() == frame_height_) {
+    fine_->AddPicture(picture, DelayHundredths(seconds));
+    return;
+  }
+  imaging::Bitmap frame(frame_width_, frame_height_);
+  CopyRows(picture, frame_width_, frame_height_, frame.data());
+  fine_->AddPicture(frame, DelayHundredths(seconds));
 }
 
 void AnimatedGifAssembly::AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices) {
@@ -155,7 +180,7 @@ void AnimatedGifAssembly::AddFrameExtensions(int index, bool loop, std::uint16_t
 }
 
 void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices) {
-  if (quality_ == GifQuality::Best || gif::FrameWorkerCount() < 2) {
+  if (quality_ == GifQuality::Best || fine_ || gif::FrameWorkerCount() < 2) {
     AddPicture(std::move(picture), choices);
     return;
   }
@@ -181,6 +206,11 @@ void AnimatedGifAssembly::JoinOldestPending() {
 bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& choices,
                                  const std::function<void()>& between_frames) {
   while (!pending_.empty()) JoinOldestPending();
+  if (fine_) {
+    if (fine_->picture_count() < 1) return false;
+    fine_->SaveToFile(file_name);
+    return true;
+  }
   if (quality_ == GifQuality::Best && strip_pictures_ > 0) {
     std::vector<std::uint8_t> strip;
     strip.swap(strip_);
@@ -197,7 +227,9 @@ bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& 
       gif::ForEachFrame(size, [&](int k) {
         imaging::Bitmap frame(frame_width_, frame_height_);
         std::memcpy(frame.data(), strip.data() + frame_bytes * (first + k), frame_bytes);
-        if (shared) frame = imaging::ToBgr24(gif::ReduceToPalette(frame, gif::palCustom, gif::dfFloydSteinberg, 8, &*shared));
+        if (shared)
+          frame = imaging::ToBgr24(
+              gif::ReduceToPalette(frame, gif::palCustom, gif::dfFloydSteinberg, 8, &*shared));
         ready[k] = ReduceAsFrame(std::move(frame));
       });
       for (int k = 0; k < size; ++k) {

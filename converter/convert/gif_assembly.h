@@ -13,7 +13,8 @@
 
 namespace gleam::gif {
 class TGIFImage;
-}
+class FineGifEncoder;
+}  // namespace gleam::gif
 
 namespace gleam::convert {
 
@@ -21,6 +22,7 @@ namespace gleam::convert {
 // picture with its loop and control extensions, and at the end the optimizer, the shared
 // colour table and the file. With "Best" the pictures are first gathered on a strip that is
 // brought to one palette of at most 256 colours over all frames before they become frames.
+// "Fine" hands the pictures to its own two-pass encoder, which keeps them in a temporary file.
 class AnimatedGifAssembly {
  public:
   // Creates the document with the quality's settings; "General" then sets the encoder's
@@ -61,6 +63,7 @@ class AnimatedGifAssembly {
 
  private:
   void AddFrame(const imaging::Bitmap& frame, GifFrameChoices& choices);
+  void AddFinePicture(const imaging::Bitmap& picture, GifFrameChoices& choices);
   void AddFrame(imaging::Bitmap&& frame, GifFrameChoices& choices);
   // The loop extension on the first frame when looping, and the delay's control extension.
   void AddFrameExtensions(int index, GifFrameChoices& choices);
@@ -74,6 +77,7 @@ class AnimatedGifAssembly {
   int frame_width_;
   int frame_height_;
   std::unique_ptr<gif::TGIFImage> document_;
+  std::unique_ptr<gif::FineGifEncoder> fine_;
   std::vector<std::uint8_t> strip_;  // "Best": 24-bit rows of every picture, top to bottom
   int strip_pictures_ = 0;
   struct PendingFrame {

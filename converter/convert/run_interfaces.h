@@ -26,8 +26,8 @@ inline constexpr int kFormatPng = 7;
 inline constexpr int kFormatIcon = 8;
 
 // The GIF pane's quality radio buttons: "General" (RadioButton4), "Good" (RadioButton5),
-// "Best" (RadioButton3).
-enum class GifQuality { General, Good, Best };
+// "Best" (RadioButton3), "Fine" (RadioButton6). The values are stored; a new one goes last.
+enum class GifQuality { General, Good, Best, Fine };
 
 // The main window's interpolation list: 0 "Smooth", 1 "Sharpen", 2 "Sawtooth".
 inline constexpr int kInterpolationSmooth = 0;

@@ -9,7 +9,7 @@ namespace {
 // GIF through `encode` as the conversion itself.
 TEST(CliEncode, SameBytesAsTheConversionOfTheSamePictures) {
   GLEAMCAST_NEED_CLI();
-  for (const char* quality : {"general", "good", "best"}) {
+  for (const char* quality : {"general", "good", "best", "fine"}) {
     SCOPED_TRACE(quality);
     Workspace space(std::string("encode_") + quality);
     WriteTestMovie(space.path("clip.swf"));

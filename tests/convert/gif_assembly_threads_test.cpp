@@ -68,7 +68,7 @@ std::string Encode(GifQuality quality, int workers, const std::filesystem::path&
 TEST(GifAssemblyThreads, SameFileForEveryQualityWithOneOrSeveralThreads) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "gleam_gif_assembly_threads";
   std::filesystem::create_directories(folder);
-  for (GifQuality quality : {GifQuality::General, GifQuality::Good, GifQuality::Best}) {
+  for (GifQuality quality : {GifQuality::General, GifQuality::Good, GifQuality::Best, GifQuality::Fine}) {
     SCOPED_TRACE(static_cast<int>(quality));
     const std::string one = Encode(quality, 1, folder / "one.gif");
     ASSERT_GT(one.size(), 1000u);

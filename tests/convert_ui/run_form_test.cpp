@@ -203,6 +203,20 @@ TEST_F(RunFormTest, ASettingsFileThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(form_.isVisible());
 }
 
+TEST_F(RunFormTest, EachQualityButtonChoosesItsQuality) {
+  Open();
+  const std::pair<QRadioButton*, GifQuality> buttons[] = {{form_.RadioButton4, GifQuality::General},
+                                                          {form_.RadioButton5, GifQuality::Good},
+                                                          {form_.RadioButton3, GifQuality::Best},
+                                                          {form_.RadioButton6, GifQuality::Fine}};
+  for (const auto& [button, quality] : buttons) {
+    SCOPED_TRACE(button->text().toStdString());
+    button->setChecked(true);
+    EXPECT_EQ(form_.CurrentGifQuality(), quality);
+    EXPECT_TRUE(form_.gif_setup->rect().contains(button->geometry()));
+  }
+}
+
 TEST_F(RunFormTest, SizeGuardRefusalKeepsTheDialogOpenAndWritesNothing) {
   main_.width = 1000;
   main_.height = 1000;

@@ -160,6 +160,7 @@ void TRUN_FORM::BuildGifPane() {
   RadioButton4 = Radio(gif_setup, "RadioButton4", QStringLiteral("General"), 70, 59, 70, quality);
   RadioButton5 = Radio(gif_setup, "RadioButton5", QStringLiteral("Good"), 146, 59, 60, quality);
   RadioButton3 = Radio(gif_setup, "RadioButton3", QStringLiteral("Best"), 212, 59, 60, quality);
+  RadioButton6 = Radio(gif_setup, "RadioButton6", QStringLiteral("Fine"), 268, 59, 50, quality);
   RadioButton5->setChecked(true);
 
   Cycle_check = Named(new QCheckBox(QStringLiteral("Cycle"), gif_setup), "Cycle_check", 14, 88, 80, 17);

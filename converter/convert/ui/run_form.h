@@ -81,6 +81,7 @@ class TRUN_FORM : public QDialog {
   QRadioButton* RadioButton4;  // "General"
   QRadioButton* RadioButton5;  // "Good"
   QRadioButton* RadioButton3;  // "Best"
+  QRadioButton* RadioButton6;  // "Fine"
   QCheckBox* Cycle_check;
 
   QGroupBox* jpeg_setup;

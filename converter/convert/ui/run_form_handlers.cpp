@@ -227,6 +227,7 @@ void TRUN_FORM::ico_cMouseDown() {
 GifQuality TRUN_FORM::CurrentGifQuality() const {
   if (RadioButton4->isChecked()) return GifQuality::General;
   if (RadioButton3->isChecked()) return GifQuality::Best;
+  if (RadioButton6->isChecked()) return GifQuality::Fine;
   return GifQuality::Good;
 }
 
