@@ -53,6 +53,7 @@ void WriteLoop(std::ostream& stream) {
 // Graphic control extension, image descriptor and image data of one frame.
 void WriteFrame(std::ostream& stream, const FrameUpdate& update, std::uint16_t delay, int transparent_index,
                 const std::string& image_data) {
+  if (update.width == 0) return;
   WriteBytes(stream, "\x21\xF9\x04");
   WriteU8(stream, static_cast<std::uint8_t>(kDisposalKeep << 2 | (transparent_index >= 0 ? 1 : 0)));
   WriteU16(stream, delay);
@@ -120,6 +121,11 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
   std::vector<std::vector<std::uint8_t>> wanted(pictures.size());
   std::vector<FrameUpdate> updates(pictures.size());
   std::vector<std::string> data(pictures.size());
+  // A frame that changes nothing lengthens the one before instead of being written; so each
+  // frame waits for the next one before it is written.
+  FrameUpdate held;
+  std::string held_data;
+  std::uint32_t held_delay = 0;
   std::rewind(spool_.get());
   for (int first = 0; first < count; first += batch) {
     const int size = std::min(batch, count - first);
@@ -131,9 +137,19 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
     ForEachFrame(size, [&](int k) { wanted[k] = mapping.Map(pictures[k].data(), width_, height_); });
     for (int k = 0; k < size; ++k) updates[k] = shown.Advance(pictures[k].data(), wanted[k]);
     ForEachFrame(size, [&](int k) { data[k] = CompressFrame(updates[k], bits); });
-    for (int k = 0; k < size; ++k)
-      WriteFrame(stream, updates[k], delays_[first + k], transparent_index, data[k]);
+    for (int k = 0; k < size; ++k) {
+      const std::uint16_t delay = delays_[static_cast<std::size_t>(first + k)];
+      if (!updates[k].changes && held_delay + delay <= 0xFFFF) {
+        held_delay += delay;
+        continue;
+      }
+      WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), transparent_index, held_data);
+      held = std::move(updates[k]);
+      held_data = std::move(data[k]);
+      held_delay = delay;
+    }
   }
+  WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), transparent_index, held_data);
   WriteU8(stream, 0x3B);
   if (!stream) throw GIFException(kMsgStreamWriteFailed);
 }

@@ -4,7 +4,7 @@
 // passes over pictures kept in a temporary file, so memory does not grow with their count.
 // Pass one counts colours for one global palette (exact when the pictures hold at most 256
 // colours); pass two maps each picture to it and writes only what changed since the
-// picture shown before.
+// picture shown before. A picture that changes nothing lengthens the frame before it.
 
 #include <cstdint>
 #include <cstdio>

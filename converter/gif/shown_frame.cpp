@@ -48,6 +48,7 @@ FrameUpdate ShownFrame::Advance(const std::uint8_t* bgr, const std::vector<std::
   if (right < 0) {
     update.width = 1;
     update.height = 1;
+    update.changes = false;
     update.indices.push_back(transparent_index_ >= 0 ? static_cast<std::uint8_t>(transparent_index_)
                                                      : shown_[0]);
     return update;

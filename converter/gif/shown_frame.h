@@ -18,6 +18,7 @@ struct FrameUpdate {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> indices;  // rows top to bottom
+  bool changes = true;                // false: one pixel that leaves the picture as it was
 };
 
 class ShownFrame {
@@ -31,7 +32,7 @@ class ShownFrame {
   // from `bgr`); a pixel keeps its shown index only when that index is the wanted one or
   // its colour lies within the tolerance of the pixel's colour in `bgr`. The first frame
   // covers the whole picture. A frame that changes nothing is one transparent (or unchanged)
-  // pixel.
+  // pixel, marked as such.
   FrameUpdate Advance(const std::uint8_t* bgr, const std::vector<std::uint8_t>& wanted);
 
   const std::vector<std::uint8_t>& shown() const { return shown_; }

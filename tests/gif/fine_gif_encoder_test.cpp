@@ -48,16 +48,20 @@ std::string Encode(FineGifEncoder& encoder, const std::vector<imaging::Bitmap>& 
   return out.str();
 }
 
-// What a viewer shows after each frame, as palette indices of the global table: frames
-// are drawn over what was shown, leaving their transparent pixels alone.
+// What a viewer shows for each picture (all added with a delay of 10), as palette indices
+// of the global table: frames are drawn over what was shown, leaving their transparent
+// pixels alone, and a frame of a delay of 20 stands for two pictures.
 std::vector<std::vector<std::uint8_t>> ShownIndices(const DecodedGif& gif) {
   std::vector<std::vector<std::uint8_t>> shown;
   std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif.screen_width) * gif.screen_height);
   for (const testing::DecodedFrame& frame : gif.frames) {
     int transparent = -1;
+    int delay = 0;
     for (const testing::DecodedExtension& extension : frame.extensions) {
-      if (extension.function == 0xF9 && (extension.blocks[0][0] & 1))
-        transparent = static_cast<std::uint8_t>(extension.blocks[0][3]);
+      if (extension.function != 0xF9) continue;
+      const std::string& block = extension.blocks[0];
+      if (block[0] & 1) transparent = static_cast<std::uint8_t>(block[3]);
+      delay = static_cast<std::uint8_t>(block[1]) | static_cast<std::uint8_t>(block[2]) << 8;
     }
     for (int y = 0; y < frame.height; ++y) {
       for (int x = 0; x < frame.width; ++x) {
@@ -66,7 +70,7 @@ std::vector<std::vector<std::uint8_t>> ShownIndices(const DecodedGif& gif) {
         canvas[static_cast<std::size_t>(frame.top + y) * gif.screen_width + frame.left + x] = index;
       }
     }
-    shown.push_back(canvas);
+    for (int copies = 0; copies < delay / 10; ++copies) shown.push_back(canvas);
   }
   return shown;
 }
@@ -89,6 +93,7 @@ struct ExactCase {
   int height;
   int frames;
   PictureMaker colour_at;
+  std::size_t frames_written;  // pictures that change nothing lengthen the frame before
 };
 
 TEST(FineGifEncoder, FewColoursComeOutExactly) {
@@ -96,29 +101,34 @@ TEST(FineGifEncoder, FewColoursComeOutExactly) {
       {"one pixel", 1, 1, 3,
        [](int f, int, int) {
          return imaging::Rgb{std::uint8_t(f * 90), 1, 2};
-       }},
+       },
+       3},
       {"moving bar over two colours", 20, 9, 5,
        [](int f, int x, int) {
          return x == f * 3 ? imaging::Rgb{255, 255, 255} : imaging::Rgb{0, 0, 90};
-       }},
+       },
+       5},
       // 256 colours leave no index for transparency.
       {"256 colours cycling", 16, 16, 4,
        [](int f, int x, int y) {
          const int v = (y * 16 + x + f * 17) % 256;
          return imaging::Rgb{std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v / 2)};
-       }},
+       },
+       4},
       {"still frames", 7, 5, 3,
        [](int, int x, int y) {
          return imaging::Rgb{std::uint8_t(x * 30), std::uint8_t(y), 0};
-       }},
+       },
+       1},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto pictures = Pictures(c.frames, c.width, c.height, c.colour_at);
     FineGifEncoder encoder(c.width, c.height);
     const DecodedGif gif = DecodeWithGiflib(Encode(encoder, pictures));
-    ASSERT_EQ(gif.frames.size(), pictures.size());
+    EXPECT_EQ(gif.frames.size(), c.frames_written);
     const auto shown = ShownIndices(gif);
+    ASSERT_EQ(shown.size(), pictures.size());
     for (std::size_t f = 0; f < pictures.size(); ++f) {
       for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
@@ -141,6 +151,7 @@ TEST(FineGifEncoder, StillAreasAreNeverRedrawn) {
   const DecodedGif gif = DecodeWithGiflib(Encode(encoder, pictures));
   ASSERT_GT(encoder.palette().size(), 200u);  // many colours: the quantized path
   const auto shown = ShownIndices(gif);
+  ASSERT_EQ(gif.frames.size(), shown.size());  // every picture changes something
   for (std::size_t f = 1; f < gif.frames.size(); ++f) {
     SCOPED_TRACE(f);
     const testing::DecodedFrame& frame = gif.frames[f];
@@ -176,6 +187,7 @@ TEST(FineGifEncoder, KeptPixelsStayWithinTheTolerance) {
     const DecodedGif gif = DecodeWithGiflib(Encode(encoder, pictures));
     const FineColourMapping mapping(encoder.palette(), false);
     const auto shown = ShownIndices(gif);
+    ASSERT_EQ(shown.size(), pictures.size());
     int kept = 0;
     for (std::size_t f = 0; f < pictures.size(); ++f) {
       const auto wanted = mapping.Map(pictures[f].data(), kWidth, kHeight);
@@ -239,6 +251,7 @@ TEST(ShownFrame, DrawsOnlyWhatMovedBeyondTheTolerance) {
   EXPECT_EQ(shown.shown(), (std::vector<std::uint8_t>{0, 1, 0}));
   // Nothing moved: one transparent pixel.
   FrameUpdate third = shown.Advance(second_bgr, {0, 2, 0});
+  EXPECT_FALSE(third.changes);
   EXPECT_EQ(third.width, 1);
   EXPECT_EQ(third.indices, (std::vector<std::uint8_t>{4}));
 }
