@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t kMaxScriptsPerRun = 100'000;
 
 void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
-  if (place.matrix) object.matrix = *place.matrix;
-  if (place.cxform) object.cxform = *place.cxform;
+  if (place.matrix && !object.transformed_by_script) object.matrix = *place.matrix;
+  if (place.cxform && !object.transformed_by_script) object.cxform = *place.cxform;
   if (place.ratio) object.ratio = *place.ratio;
   if (place.name) object.name = *place.name;
   if (place.clip_depth) object.clip_depth = *place.clip_depth;

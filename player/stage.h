@@ -80,9 +80,10 @@ struct DisplayObject {
   std::optional<Rgba> opaque_background;  // fills the object's bounds behind it
   std::vector<Filter> filters;
   std::shared_ptr<const ClipActions> clip_actions;
-  int placed_frame = -1;          // the frame of the parent timeline whose PlaceObject created it
-  bool placed_by_script = false;  // attachMovie and the like: the parent's timeline leaves it alone
-  bool removed = false;           // off the display list, waiting for its unload event to run
+  int placed_frame = -1;               // the frame of the parent timeline whose PlaceObject created it
+  bool placed_by_script = false;       // attachMovie and the like: the parent's timeline leaves it alone
+  bool removed = false;                // off the display list, waiting for its unload event to run
+  bool transformed_by_script = false;  // the timeline no longer moves, scales or tints it
   std::unique_ptr<SpriteInstance> sprite;
   // The object's own copy of its character, when scripts changed it (a text field's text) or
   // made it (createTextField); `character` then points here.

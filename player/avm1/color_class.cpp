@@ -40,6 +40,7 @@ Value SetRgb(Engine& engine, Object* self, const Args& args) {
   player::DisplayObject* object = TargetOf(engine, self);
   if (!object || args.empty()) return Value();
   const std::int32_t rgb = engine.ToInt32(args[0]);
+  object->transformed_by_script = true;
   player::ColorTransform& c = object->cxform;
   c.mult_r = c.mult_g = c.mult_b = 0.f;
   c.add_r = static_cast<float>((rgb >> 16) & 0xFF);
@@ -76,6 +77,7 @@ Value SetTransform(Engine& engine, Object* self, const Args& args) {
   player::DisplayObject* object = TargetOf(engine, self);
   Object* transform = args[0].AsObjectOrNull();
   if (!object || !transform) return Value();
+  object->transformed_by_script = true;
   for (const Channel& channel : kChannels) {
     String* name = engine.Intern(channel.name);
     if (!engine.HasProperty(transform, name)) continue;

@@ -20,13 +20,18 @@ char16_t Fold(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// A number a script gave a numeric property, or nothing when it is not a finite number
-// (undefined, null and NaN leave the property as it was).
+// A number a script gave a numeric property, or nothing when it is no number (undefined,
+// null and NaN leave the property as it was; infinities go through).
 std::optional<double> FiniteNumber(Engine& engine, const Value& value) {
   if (value.IsUndefined() || value.IsNull()) return std::nullopt;
   const double n = engine.ToNumber(value);
-  if (!std::isfinite(n)) return std::nullopt;
+  if (std::isnan(n)) return std::nullopt;
   return n;
+}
+
+// Matrix entries stay finite whatever scales scripts set (the parts keep what they set).
+double Sane(double v) {
+  return std::isfinite(v) ? std::clamp(v, -1.0e7, 1.0e7) : 0.0;
 }
 
 player::TransformParts& Parts(player::DisplayObject& object) {
@@ -47,10 +52,10 @@ void Compose(player::DisplayObject& object, player::TransformParts parts) {
   const double rx = parts.rotation * std::numbers::pi / 180.0;
   const double ry = (parts.rotation + parts.skew) * std::numbers::pi / 180.0;
   player::Matrix& m = object.matrix;
-  m.a = parts.x_scale / 100.0 * std::cos(rx);
-  m.b = parts.x_scale / 100.0 * std::sin(rx);
-  m.c = -parts.y_scale / 100.0 * std::sin(ry);
-  m.d = parts.y_scale / 100.0 * std::cos(ry);
+  m.a = Sane(parts.x_scale / 100.0 * std::cos(rx));
+  m.b = Sane(parts.x_scale / 100.0 * std::sin(rx));
+  m.c = Sane(-parts.y_scale / 100.0 * std::sin(ry));
+  m.d = Sane(parts.y_scale / 100.0 * std::cos(ry));
   parts.matrix = m;
   object.transform_parts = parts;
 }
@@ -67,8 +72,11 @@ player::BoundsBox ParentBounds(player::DisplayObject& object) {
   return player::ContentBounds(object, object.matrix);
 }
 
+// Positions are whole twips; beyond the 32-bit range they become its lowest value.
 double Twips(double pixels) {
-  return std::round(pixels * 20.0);
+  const double twips = std::trunc(pixels * 20.0);
+  if (twips < -2147483648.0 || twips > 2147483647.0) return -2147483648.0;
+  return twips;
 }
 
 // The pointer in the object's own space (the stage gives no pointer to scripts: it rests at
@@ -79,7 +87,34 @@ void MouseInObject(const player::DisplayObject& object, double& x, double& y) {
   player::MapPoint(player::Inverse(player::ConcatenatedMatrix(object)), x, y);
 }
 
+constexpr const char* kBlendModes[] = {"normal",  "normal", "layer",      "multiply", "screen",
+                                       "lighten", "darken", "difference", "add",      "subtract",
+                                       "invert",  "alpha",  "erase",      "overlay",  "hardlight"};
+
 }  // namespace
+
+Value GetBlendMode(Engine& engine, const player::DisplayObject& object) {
+  return Value(
+      engine.Intern(kBlendModes[object.blend_mode < std::size(kBlendModes) ? object.blend_mode : 0]));
+}
+
+void SetBlendMode(Engine& engine, player::DisplayObject& object, const Value& value) {
+  if (value.IsUndefined() || value.IsNull()) {
+    object.blend_mode = 0;
+    return;
+  }
+  if (value.IsNumber()) {
+    const double n = value.number();
+    const std::size_t mode =
+        std::isfinite(n) ? static_cast<std::size_t>(static_cast<std::int64_t>(n) & 0xFF) : 0;
+    if (mode >= 1 && mode < std::size(kBlendModes)) object.blend_mode = static_cast<std::uint8_t>(mode);
+    return;
+  }
+  if (!value.IsString()) return;
+  const std::string name = engine.ToUtf8(value);
+  for (std::size_t i = 1; i < std::size(kBlendModes); ++i)
+    if (name == kBlendModes[i]) object.blend_mode = static_cast<std::uint8_t>(i);
+}
 
 int DisplayPropertyIndex(std::u16string_view name) {
   if (name.size() < 2 || name[0] != u'_') return -1;
@@ -118,10 +153,10 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
     case kPropName: return Value(engine.NewStringUtf8(object.name));
     case kPropDropTarget: return Value(engine.Intern(""));
     case kPropUrl: return Value(engine.NewStringUtf8(stage.movie_url()));
-    case kPropHighQuality: return Value(1);
+    case kPropHighQuality: return Value(stage.quality() == "LOW" ? 0 : stage.quality() == "BEST" ? 2 : 1);
     case kPropFocusRect: return engine.swf_version() >= 6 ? Value() : Value(1);
     case kPropSoundBufTime: return Value(5);
-    case kPropQuality: return Value(engine.Intern("HIGH"));
+    case kPropQuality: return Value(engine.Intern(stage.quality()));
     case kPropXMouse:
     case kPropYMouse: {
       double x, y;
@@ -134,6 +169,8 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
 
 void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int index, const Value& value) {
   Engine& engine = stage.engine();
+  if (index <= kPropAlpha || index == kPropWidth || index == kPropHeight || index == kPropRotation)
+    object.transformed_by_script = true;
   switch (index) {
     case kPropX:
     case kPropY: {
@@ -166,19 +203,20 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
     case kPropAlpha: {
       const auto n = FiniteNumber(engine, value);
       if (!n) return;
-      // Colour transforms hold 8.8 fixed-point factors.
-      object.cxform.mult_a = static_cast<float>(std::trunc(std::clamp(*n, -32768.0, 32767.0) * 2.56) / 256.0);
+      // Colour transforms hold 16-bit 8.8 fixed-point factors.
+      const auto fixed = static_cast<std::int16_t>(engine.ToInt32(Value(*n * 2.56)) & 0xFFFF);
+      object.cxform.mult_a = static_cast<float>(fixed) / 256.f;
       return;
     }
     case kPropVisible: {
-      const double n = engine.ToNumber(value);
-      if (!std::isnan(n)) object.visible = n != 0;
+      // A Flash 4 property: set through a number, so "false" (NaN) changes nothing.
+      if (const auto n = FiniteNumber(engine, value)) object.visible = *n != 0;
       return;
     }
     case kPropWidth:
     case kPropHeight: {
       const auto n = FiniteNumber(engine, value);
-      if (!n || *n < 0) return;
+      if (!n || !std::isfinite(*n) || *n < 0) return;
       const player::BoundsBox box = player::ContentBounds(object, player::Matrix{});
       const double extent = index == kPropWidth ? box.xmax - box.xmin : box.ymax - box.ymin;
       if (box.empty || extent <= 0) return;
@@ -194,7 +232,16 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
     }
     case kPropName: object.name = engine.ToUtf8(value); return;
     case kPropHighQuality:
-    case kPropQuality:
+      if (const auto n = FiniteNumber(engine, value))
+        stage.set_quality(*n == 0 ? "LOW" : *n >= 2 ? "BEST" : "HIGH");
+      return;
+    case kPropQuality: {
+      std::string quality = engine.ToUtf8(value);
+      for (char& c : quality) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (quality == "LOW" || quality == "MEDIUM" || quality == "HIGH" || quality == "BEST")
+        stage.set_quality(quality);
+      return;
+    }
     case kPropFocusRect:
     case kPropSoundBufTime:
     default: return;

@@ -7,6 +7,7 @@
 
 namespace gleam::avm1 {
 
+class Engine;
 class StageEngine;
 
 // The display properties in the order GetProperty and SetProperty number them.
@@ -44,5 +45,9 @@ int DisplayPropertyIndex(std::u16string_view name);
 // finite numbers leave numeric properties alone.
 Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int index);
 void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int index, const Value& value);
+
+// blendMode, by name ("normal", "layer", ...) or number; invalid values change nothing.
+Value GetBlendMode(Engine& engine, const player::DisplayObject& object);
+void SetBlendMode(Engine& engine, player::DisplayObject& object, const Value& value);
 
 }  // namespace gleam::avm1

@@ -33,8 +33,8 @@ Clip ClipOf(Engine& engine, Object* self) {
 
 // A depth argument as a tag depth, or nothing when it is out of the scripts' range.
 std::optional<int> TagDepth(Engine& engine, const Value& value) {
-  const double depth = std::trunc(engine.ToNumber(value));
-  if (!std::isfinite(depth) || depth < kLowestScriptDepth || depth > kHighestScriptDepth) return std::nullopt;
+  const double depth = engine.ToInt32(value);
+  if (depth < kLowestScriptDepth || depth > kHighestScriptDepth) return std::nullopt;
   return static_cast<int>(depth) + player::kScriptDepthOffset;
 }
 
@@ -313,9 +313,8 @@ Value RegisterClass(Engine& engine, Object*, const Args& args) {
   StageEngine* stage = StageOf(engine);
   if (!stage || args.size() < 2) return Value(false);
   const std::uint16_t id = stage->movie().FindExport(engine.ToUtf8(args[0]));
-  if (id == 0) return Value(false);
   Object* constructor = args[1].AsObjectOrNull();
-  stage->RegisterClass(id, constructor && constructor->AsFunction() ? constructor : nullptr);
+  if (id != 0) stage->RegisterClass(id, constructor && constructor->AsFunction() ? constructor : nullptr);
   return Value(true);
 }
 

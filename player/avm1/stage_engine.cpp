@@ -405,13 +405,23 @@ bool StageEngine::GetClipMember(ClipObject& clip, String* key, Value* out) {
     }
   }
   const int index = DisplayPropertyIndex(name);
-  if (index < 0) return false;
-  *out = GetDisplayProperty(*this, *object, index);
-  return true;
+  if (index >= 0) {
+    *out = GetDisplayProperty(*this, *object, index);
+    return true;
+  }
+  if (engine_.swf_version() >= 8 && key->folded() == engine_.Intern("blendmode")) {
+    *out = GetBlendMode(engine_, *object);
+    return true;
+  }
+  return false;
 }
 
 bool StageEngine::SetClipMember(ClipObject& clip, String* key, const Value& value) {
   const int index = DisplayPropertyIndex(key->text());
+  if (index < 0 && engine_.swf_version() >= 8 && key->folded() == engine_.Intern("blendmode")) {
+    if (player::DisplayObject* object = Resolve(&clip)) SetBlendMode(engine_, *object, value);
+    return true;
+  }
   if (index < 0) return false;
   if (player::DisplayObject* object = Resolve(&clip)) SetDisplayProperty(*this, *object, index, value);
   return true;

@@ -86,6 +86,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   bool GetClipMember(ClipObject& clip, String* key, Value* out);
   bool SetClipMember(ClipObject& clip, String* key, const Value& value);
   void ClipChildNames(ClipObject& clip, std::vector<String*>& names);
+  // The stage quality scripts read and set (_quality, _highquality): LOW, MEDIUM, HIGH, BEST.
+  const std::string& quality() const { return quality_; }
+  void set_quality(std::string quality) { quality_ = std::move(quality); }
   // The prototypes the script objects of each kind get (MovieClip.prototype, ...).
   void SetPrototype(ClipKind kind, Object* prototype) { prototypes_[static_cast<int>(kind)] = prototype; }
   // attachMovie's init object: its properties are copied onto the next clip constructed.
@@ -112,6 +115,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   std::unordered_map<player::DisplayObjectId, ClipObject*> objects_;
   Object* prototypes_[4] = {};
   Object* pending_init_ = nullptr;
+  std::string quality_ = "HIGH";
   std::unordered_map<std::uint16_t, Object*> registered_classes_;
   Engine engine_;  // last: it asks the members above from its constructor on
 };

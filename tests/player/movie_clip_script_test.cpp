@@ -93,6 +93,20 @@ const ScriptCase kCases[] = {
        return a;
      },
      {"10", "20", "10", "-50", "10", "29.6875", "-90", "0", "true"}},
+    {"PropertiesAtTheirLimits",
+     [] {
+       ActionAssembler a;
+       // Positions beyond the 32-bit twips range wrap to its lowest value.
+       a.Push({"clip._x", 1}).Push({0}).Do(Op::kDivide).Do(Op::kSetVariable).TraceVariable("clip._x");
+       // Alpha is a 16-bit 8.8 factor: 12800.5 percent wraps past 32767/256.
+       a.SetVariable("clip._alpha", 12800.5).TraceVariable("clip._alpha");
+       a.SetVariable("_highquality", 10).TraceVariable("_quality").TraceVariable("_highquality");
+       a.SetVariable("_quality", "nonsense").TraceVariable("_quality");
+       a.SetVariable("clip.blendMode", 259).TraceVariable("clip.blendMode");
+       a.SetVariable("clip.blendMode", "LAYER").TraceVariable("clip.blendMode");
+       return a;
+     },
+     {"-107374182.4", "-12799.609375", "BEST", "2", "BEST", "multiply", "multiply"}},
     {"DepthsOfCreatedClips",
      [] {
        ActionAssembler a;
