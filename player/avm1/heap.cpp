@@ -33,6 +33,7 @@ String* Heap::Intern(std::u16string_view text) {
   if (it != atoms_.end()) return it->second;
   String* atom = NewString(std::u16string(text));
   atom->interned_ = true;
+  atom->listed_atom_ = true;
   atom->atom_ = atom;
   atoms_.emplace(std::u16string_view(atom->text_), atom);
   std::u16string lower(atom->text_);
@@ -67,7 +68,7 @@ void Heap::Sweep() {
       continue;
     }
     *link = cell->next_cell_;
-    if (auto* s = dynamic_cast<String*>(cell); s != nullptr && s->interned_) atoms_.erase(s->text_);
+    if (cell->listed_atom_) atoms_.erase(static_cast<String*>(cell)->text_);
     delete cell;
     --cell_count_;
   }

@@ -28,6 +28,7 @@ class GcCell {
   friend class Tracer;
   GcCell* next_cell_ = nullptr;
   bool marked_ = false;
+  bool listed_atom_ = false;  // an interned String, listed in the heap's atom table
 };
 
 class Tracer {

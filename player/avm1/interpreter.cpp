@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "player/avm1/activation.h"
 #include "player/avm1/conversions.h"
 #include "player/avm1/engine.h"
 #include "player/avm1/paths.h"
@@ -15,7 +16,7 @@ namespace gleam::avm1 {
 struct Frame {
   const std::uint8_t* code = nullptr;
   std::size_t code_size = 0;
-  CodeBytes keep;
+  const CodeBytes* keep = nullptr;  // the bytes' owner, for functions defined in them
   Scope* scope = nullptr;
   Object* target = nullptr;       // the current target (SetTarget, tellTarget)
   Object* base_target = nullptr;  // the timeline the code belongs to
@@ -68,6 +69,27 @@ class Interpreter {
     }
     return args;
   }
+  // The arguments of a call, first argument first, without a heap allocation for the
+  // usual few.
+  class CallArgs {
+   public:
+    CallArgs(Interpreter& in, std::uint32_t count) {
+      const std::size_t available = in.e_.stack_.size() - in.f_.stack_base;
+      size_ = std::min<std::size_t>(count, available);
+      Value* out = inline_;
+      if (size_ > std::size(inline_)) {
+        more_.resize(size_);
+        out = more_.data();
+      }
+      for (std::size_t i = 0; i < size_; ++i) out[i] = in.Pop();
+    }
+    Args args() const { return Args(more_.empty() ? inline_ : more_.data(), size_); }
+
+   private:
+    Value inline_[8];
+    std::vector<Value> more_;
+    std::size_t size_ = 0;
+  };
   String* PopName() { return e_.ToString(Pop()); }
   PathResolver Paths() {
     std::vector<Object*> scopes;
@@ -110,6 +132,21 @@ class Interpreter {
     std::string_view raw(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
     if (p < end) ++p;
     return Utf8ToUtf16(raw);
+  }
+
+  // A pushed string. Short ones are atoms: the same literal run again finds its string
+  // without allocating, and names made of it need no lookup later.
+  String* ReadLiteral(const std::uint8_t*& p, const std::uint8_t* end) {
+    constexpr std::size_t kMaxAtomLength = 64;
+    char16_t ascii[kMaxAtomLength];
+    std::size_t n = 0;
+    const std::uint8_t* q = p;
+    while (q < end && *q != 0 && *q < 0x80 && n < kMaxAtomLength) ascii[n++] = static_cast<char16_t>(*q++);
+    if (q == end || *q == 0) {
+      p = q < end ? q + 1 : q;
+      return e_.heap_.Intern(std::u16string_view(ascii, n));
+    }
+    return e_.NewString(ReadString(p, end));
   }
 
   Engine& e_;
@@ -521,8 +558,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x3D: {  // CallFunction
         String* name = PopName();
         const std::uint32_t count = PopCount();
-        const std::vector<Value> args = PopArgs(count);
-        Push(DoCallFunctionByName(name, Args(args)));
+        const CallArgs args(*this, count);
+        Push(DoCallFunctionByName(name, args.args()));
         break;
       }
       case 0x3E: f_.return_value = Pop(); return Exit::kReturn;
@@ -537,9 +574,9 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x40: {  // NewObject
         String* name = PopName();
         const std::uint32_t count = PopCount();
-        const std::vector<Value> args = PopArgs(count);
+        const CallArgs args(*this, count);
         const Value ctor = GetVariable(name);
-        Push(e_.Construct(ctor, Args(args)));
+        Push(e_.Construct(ctor, args.args()));
         break;
       }
       case 0x42: {  // InitArray
@@ -766,7 +803,7 @@ void Interpreter::DoPush(const std::uint8_t* p, std::size_t len) {
   while (p < end) {
     const std::uint8_t type = *p++;
     switch (type) {
-      case 0: Push(Value(e_.NewString(ReadString(p, end)))); break;
+      case 0: Push(Value(ReadLiteral(p, end))); break;
       case 1: {
         if (end - p < 4) return;
         const std::uint32_t bits = U32(p);
@@ -952,7 +989,7 @@ void Interpreter::DoDefineFunction(const std::uint8_t* p, std::size_t len, bool 
   const std::size_t body_end = std::min(pc + body_size, end);
   pc = body_end;
 
-  auto* fn = e_.heap_.Make<Function>(e_.function_prototype_, f_.keep, body_begin, body_end);
+  auto* fn = e_.heap_.Make<Function>(e_.function_prototype_, *f_.keep, body_begin, body_end);
   fn->name = name;
   fn->params = std::move(params);
   fn->is_function2 = version2;
@@ -991,7 +1028,8 @@ void Interpreter::DoCallMethod(bool construct) {
   const Value name_value = Pop();
   const Value object_value = Pop();
   const std::uint32_t count = PopCount();
-  const std::vector<Value> args = PopArgs(count);
+  const CallArgs popped(*this, count);
+  const Args args = popped.args();
   // An undefined name, or one that reads as "" (an object whose toString gives ""), calls
   // the object itself.
   String* name = name_value.IsUndefined() ? nullptr : e_.ToString(name_value);
@@ -999,35 +1037,35 @@ void Interpreter::DoCallMethod(bool construct) {
   if (no_name) {
     // The object itself is the function.
     if (construct) {
-      Push(e_.Construct(object_value, Args(args)));
+      Push(e_.Construct(object_value, args));
       return;
     }
     Object* o = object_value.AsObjectOrNull();
-    if (auto* super = dynamic_cast<SuperObject*>(o)) {
+    if (SuperObject* super = o ? o->AsSuperObject() : nullptr) {
       Object* holder = super->holder;
       const Value ctor = holder ? e_.GetMember(holder, e_.atoms.constructor_internal) : Value();
       Function* f = ctor.IsObject() ? ctor.object()->AsFunction() : nullptr;
-      Push(f ? e_.CallFunction(f, Value(super->this_object), Args(args), holder ? holder->proto() : nullptr)
+      Push(f ? e_.CallFunction(f, Value(super->this_object), args, holder ? holder->proto() : nullptr)
              : Value());
       return;
     }
     Function* f = o ? o->AsFunction() : nullptr;
-    Push(f ? e_.CallFunction(f, Value(), Args(args), nullptr) : Value());
+    Push(f ? e_.CallFunction(f, Value(), args, nullptr) : Value());
     return;
   }
   if (construct) {
     const Value ctor = e_.GetMember(object_value, name);
-    Push(e_.Construct(ctor, Args(args)));
+    Push(e_.Construct(ctor, args));
     return;
   }
   Object* o = object_value.AsObjectOrNull();
-  if (auto* super = dynamic_cast<SuperObject*>(o)) {
+  if (SuperObject* super = o ? o->AsSuperObject() : nullptr) {
     Object* start = super->proto();
     Object* holder = nullptr;
     Value method;
     if (start) e_.TryGet(start, e_.Key(name), &method, &holder);
     Function* f = method.IsObject() ? method.object()->AsFunction() : nullptr;
-    Push(f ? e_.CallFunction(f, Value(super->this_object), Args(args), holder) : Value());
+    Push(f ? e_.CallFunction(f, Value(super->this_object), args, holder) : Value());
     return;
   }
   if (o == nullptr) {
@@ -1039,14 +1077,14 @@ void Interpreter::DoCallMethod(bool construct) {
     Value method = e_.GetMember(o, name);
     Function* f = method.IsObject() ? method.object()->AsFunction() : nullptr;
     // Methods of primitives see the primitive's wrapper as `this`.
-    Push(f ? e_.CallFunction(f, Value(o), Args(args), nullptr) : Value());
+    Push(f ? e_.CallFunction(f, Value(o), args, nullptr) : Value());
     return;
   }
   Object* holder = nullptr;
   Value method;
   if (!e_.TryGet(o, e_.Key(name), &method, &holder)) method = e_.GetMember(o, name);
   Function* f = method.IsObject() ? method.object()->AsFunction() : nullptr;
-  Push(f ? e_.CallFunction(f, Value(o), Args(args), holder) : Value());
+  Push(f ? e_.CallFunction(f, Value(o), args, holder) : Value());
 }
 
 void Interpreter::DoEnumerate(Object* object) {
@@ -1277,7 +1315,8 @@ void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t e
   Frame f;
   f.code = code->data();
   f.code_size = code->size();
-  f.keep = code;
+  const CodeBytes owner = code;  // the host may drop its copy while the list runs
+  f.keep = &owner;
   Object* base = target ? target : global_;
   f.scope = heap_.Make<Scope>(base, nullptr, Scope::Kind::kTarget);
   f.target = target;
@@ -1296,11 +1335,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   Frame f;
   f.code = fn->code()->data();
   f.code_size = fn->code()->size();
-  f.keep = fn->code();
-  Object* activation = heap_.Make<Object>(nullptr);
-  activation->remove_proto();
-  f.activation = activation;
-  f.scope = heap_.Make<Scope>(activation, fn->scope, Scope::Kind::kLocal);
+  f.keep = &fn->code();
   f.base_target = fn->base_clip;
   f.target = fn->base_clip;
   f.this_value = self.IsObject() ? self : Value(fn->base_clip);
@@ -1308,32 +1343,33 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   f.callee = fn;
   f.super_holder = super_holder;
   f.stack_base = stack_.size();
-  std::vector<Value> registers(fn->is_function2 ? std::max<std::size_t>(fn->register_count, 1) : 4);
-  f.registers = registers.data();
-  f.register_count = registers.size();
+  const std::size_t register_count = fn->is_function2 ? std::max<std::size_t>(fn->register_count, 1) : 4;
+  // Most functions use a few registers: those live on the C++ stack.
+  Value inline_registers[8];
+  std::vector<Value> more_registers;
+  if (register_count > std::size(inline_registers)) more_registers.resize(register_count);
+  f.registers = more_registers.empty() ? inline_registers : more_registers.data();
+  f.register_count = register_count;
 
   Object* this_object = f.this_value.AsObjectOrNull();
-  auto make_arguments = [&]() {
-    Object* arguments = NewArray(std::vector<Value>(args.begin(), args.end()));
-    Define(arguments, atoms.callee, Value(fn), kDontEnum);
-    Define(arguments, atoms.caller, running_function_ ? Value(running_function_) : Value::Null(), kDontEnum);
-    return arguments;
-  };
-  auto make_super = [&]() -> Value {
-    Object* holder = super_holder ? super_holder : (this_object ? this_object->proto() : nullptr);
-    if (this_object == nullptr) return Value();
-    return Value(heap_.Make<SuperObject>(this_object, holder));
-  };
+  const std::uint16_t flags = fn->is_function2 ? fn->flags : 0;
+  Activation::Lazy lazy;
+  lazy.callee = fn;
+  lazy.caller = running_function_;
+  lazy.this_object = this_object;
+  lazy.super_holder = super_holder;
+  lazy.arguments = !(flags & (kPreloadArguments | kSuppressArguments));
+  lazy.super = !(flags & (kPreloadSuper | kSuppressSuper));
+  auto* activation = heap_.Make<Activation>(lazy, args);
+  f.activation = activation;
+  f.scope = heap_.Make<Scope>(activation, fn->scope, Scope::Kind::kLocal);
   if (!fn->is_function2) {
-    activation->Put(Key(atoms.arguments), atoms.arguments, Value(make_arguments()), kDontEnum);
-    activation->Put(Key(atoms.super_), atoms.super_, make_super(), kDontEnum);
     for (std::size_t i = 0; i < fn->params.size(); ++i)
       activation->Put(Key(fn->params[i].name), fn->params[i].name, args[i], 0);
   } else {
-    const std::uint16_t flags = fn->flags;
     std::size_t r = 1;
     auto preload = [&](const Value& v) {
-      if (r < registers.size()) registers[r] = v;
+      if (r < register_count) f.registers[r] = v;
       ++r;
     };
     if (flags & kPreloadThis)
@@ -1341,20 +1377,15 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
     else if (flags & kSuppressThis)
       f.this_suppressed = true;
     if (flags & kPreloadArguments)
-      preload(Value(make_arguments()));
-    else if (!(flags & kSuppressArguments))
-      activation->Put(Key(atoms.arguments), atoms.arguments, Value(make_arguments()), kDontEnum);
-    if (flags & kPreloadSuper)
-      preload(make_super());
-    else if (!(flags & kSuppressSuper))
-      activation->Put(Key(atoms.super_), atoms.super_, make_super(), kDontEnum);
+      preload(Value(Activation::MakeArguments(*this, args, fn, running_function_)));
+    if (flags & kPreloadSuper) preload(Activation::MakeSuper(*this, this_object, super_holder));
     if (flags & kPreloadRoot) preload(Value(display_.Level(0)));
     if (flags & kPreloadParent) preload(fn->base_clip ? Value(display_.Parent(fn->base_clip)) : Value());
     if (flags & kPreloadGlobal) preload(Value(global_));
     for (std::size_t i = 0; i < fn->params.size(); ++i) {
       const FunctionParam& param = fn->params[i];
-      if (param.register_index != 0 && param.register_index < registers.size()) {
-        registers[param.register_index] = args[i];
+      if (param.register_index != 0 && param.register_index < register_count) {
+        f.registers[param.register_index] = args[i];
       } else if (param.register_index == 0) {
         activation->Put(Key(param.name), param.name, args[i], 0);
       }

@@ -13,6 +13,7 @@ namespace gleam::avm1 {
 
 class Engine;
 class Function;
+class SuperObject;
 
 // Property attributes as ASSetPropFlags sets them. The version bits hide a property from
 // movies older than the version they name.
@@ -114,6 +115,7 @@ class Object : public GcCell {
   // typeof: "object", "function" or "movieclip".
   virtual std::string_view TypeOf() const { return "object"; }
   virtual Function* AsFunction() { return nullptr; }
+  virtual SuperObject* AsSuperObject() { return nullptr; }
   // A Date converts to a primitive by toString when added (SWF 6 and later).
   virtual bool PrefersStringPrimitive() const { return false; }
   // A display object's script object answers true (targets, tellTarget, typeof).

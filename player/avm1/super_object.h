@@ -11,6 +11,7 @@ class SuperObject final : public Object {
  public:
   SuperObject(Object* this_object, Object* holder)
       : Object(holder ? holder->proto() : nullptr), this_object(this_object), holder(holder) {}
+  SuperObject* AsSuperObject() override { return this; }
   void Trace(Tracer& tracer) override {
     Object::Trace(tracer);
     tracer.Mark(this_object);

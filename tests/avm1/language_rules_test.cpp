@@ -58,6 +58,21 @@ const ScriptCase kCases[] = {
        CallByName(code, "h");
      },
      "null\n[type Function]\n"},
+    {"arguments holds the values of the call, and yields to the body's own assignment and delete", 7,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.SetVariable("x", 9);
+       body.Push({"arguments"}).Do(Op::kGetVariable).Push({0}).Do(Op::kGetMember).Do(Op::kTrace);
+       body.Push({"arguments", "mine"}).Do(Op::kDefineLocal).TraceVariable("arguments");
+       body.Push({"arguments"}).Do(Op::kDelete2).Do(Op::kPop);
+       body.Push({"arguments"}).Do(Op::kGetVariable).Do(Op::kTypeOf).Do(Op::kTrace);
+       ActionAssembler untouched;
+       untouched.Push({"arguments"}).Do(Op::kDelete2).Do(Op::kTrace).TraceVariable("arguments");
+       code.DefineFunction("f", {"x"}, body).DefineFunction("g", {}, untouched);
+       code.Push({1, 1, "f"}).Do(Op::kCallFunction).Do(Op::kPop);
+       CallByName(code, "g");
+     },
+     "1\nmine\nundefined\ntrue\nundefined\n"},
     {"enumerating a non-object leaves only the undefined end marker", 7,
      [](ActionAssembler& code) { code.Push({PushValue::Undefined()}).Do(Op::kEnumerate2).Do(Op::kTrace); },
      "undefined\n"},
