@@ -23,8 +23,19 @@ double Now(Engine& engine) {
   return engine.host().WallClockStartMs() + engine.host().MovieTimeMs();
 }
 
+// Flash applies the zone's rules of today to every date (as the system it ran on did), not
+// the zone's history: a date of 1970 in Kathmandu is at +05:45 like one of 2001. The
+// offset is asked for the same day and time in the year of the movie's clock.
 double LocalOffset(Engine& engine, double utc) {
-  return std::isfinite(utc) ? engine.host().LocalOffsetMs(utc) : 0;
+  if (!std::isfinite(utc) || std::fabs(utc) > kMaxCalendarTime) return 0;
+  const double now = Now(engine);
+  const double year = YearFromTime(now);
+  if (YearFromTime(utc) == year) return engine.host().LocalOffsetMs(utc);
+  int month = MonthFromTime(utc);
+  int date = DateFromTime(utc);
+  if (month == 1 && date == 29 && MonthFromTime(MakeDate(MakeDay(year, 1, 29), 0)) != 1) date = 28;
+  const double time = MakeTime(HourFromTime(utc), MinFromTime(utc), SecFromTime(utc), MsFromTime(utc));
+  return engine.host().LocalOffsetMs(MakeDate(MakeDay(year, month, date), time));
 }
 double ToLocal(Engine& engine, double utc) {
   return utc + LocalOffset(engine, utc);

@@ -11,15 +11,18 @@
 namespace gleam::avm1::testing {
 namespace {
 
-// UTC+05:45 without daylight saving; the clock starts at 2001-02-02T22:20:06Z; files from
-// a map.
+// Kathmandu's zone: UTC+05:30 until 1986, UTC+05:45 since, without daylight saving (dates
+// of any year take today's +05:45, as in Flash); the clock starts at 2001-02-02T22:20:06Z;
+// files from a map.
 class ZoneHost final : public ScriptHost {
  public:
   void Trace(std::string_view line) override { output += std::string(line) + "\n"; }
   void Warn(std::string_view message) override { warnings.emplace_back(message); }
   double MovieTimeMs() override { return time_ms; }
   double WallClockStartMs() override { return 981152406000.0; }
-  double LocalOffsetMs(double) override { return (5 * 60 + 45) * 60000.0; }
+  double LocalOffsetMs(double utc) override {
+    return (5 * 60 + (utc < 504901800000.0 ? 30 : 45)) * 60000.0;
+  }
   std::optional<std::string> ReadFileBesideMovie(std::string_view path) override {
     const auto it = files.find(std::string(path));
     if (it == files.end()) return std::nullopt;
