@@ -17,6 +17,7 @@ void InstallCoreClasses(Engine& engine) {
   InstallDateClass(engine);
   InstallXmlClasses(engine);
   InstallLoadVarsClass(engine);
+  InstallPointClass(engine);
 }
 
 }  // namespace gleam::avm1

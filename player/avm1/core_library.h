@@ -25,5 +25,6 @@ void InstallMathObject(Engine& engine);
 void InstallDateClass(Engine& engine);
 void InstallXmlClasses(Engine& engine);
 void InstallLoadVarsClass(Engine& engine);
+void InstallPointClass(Engine& engine);
 
 }  // namespace gleam::avm1

@@ -29,4 +29,22 @@ void DefineAccessor(Engine& engine, Object* target, std::string_view name, Nativ
   p.setter = setter ? engine.NewNative(setter) : nullptr;
 }
 
+Object* PackageObject(Engine& engine, std::string_view dotted) {
+  Object* package = engine.global();
+  while (!dotted.empty()) {
+    const std::size_t dot = dotted.find('.');
+    const std::string_view name = dotted.substr(0, dot);
+    dotted = dot == std::string_view::npos ? std::string_view() : dotted.substr(dot + 1);
+    String* atom = engine.Intern(name);
+    Object* next = nullptr;
+    if (Property* p = package->FindOwn(engine.Key(atom))) next = p->value.AsObjectOrNull();
+    if (next == nullptr) {
+      next = engine.NewObject();
+      engine.Define(package, atom, Value(next), kDontEnum | kVersion8);
+    }
+    package = next;
+  }
+  return package;
+}
+
 }  // namespace gleam::avm1

@@ -27,6 +27,9 @@ struct NativeMethod {
 // ctor.prototype, both hidden) and stores it as `name` on `where` (usually _global).
 Function* DefineClass(Engine& engine, Object* where, std::string_view name, NativeFunction call,
                       NativeFunction construct, Object* prototype, std::uint16_t flags = kDontEnum);
+// The package object `dotted` names ("flash.geom") under _global, made where it is missing.
+// Packages are there for SWF 8 and later.
+Object* PackageObject(Engine& engine, std::string_view dotted);
 // Native functions as properties of `target` (DontEnum unless told otherwise).
 void DefineMethods(Engine& engine, Object* target, std::initializer_list<NativeMethod> methods,
                    std::uint16_t flags = kDontEnum);
