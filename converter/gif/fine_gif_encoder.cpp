@@ -102,7 +102,7 @@ void FineGifEncoder::AddPicture(const imaging::Bitmap& picture, std::uint16_t de
 
 void FineGifEncoder::WriteTo(std::ostream& stream) {
   const bool exact = census_.exact();
-  palette_ = ChooseFinePalette(census_, exact && census_.exact_colours().size() == 256 ? 256 : 255);
+  palette_ = ChooseFinePalette(census_, exact ? 256 : 255);
   if (palette_.empty()) palette_.push_back({});
   const int transparent_index = palette_.size() < 256 ? static_cast<int>(palette_.size()) : -1;
   const int bits = TableBits(static_cast<int>(palette_.size()) + (transparent_index >= 0 ? 1 : 0));

@@ -21,8 +21,8 @@ namespace gleam::gif {
 struct FineOptions {
   // Oklab distance from a picture's pixel within which the pixel already shown may stay
   // (0: a pixel stays only when its index is the wanted one). Not used with an exact palette,
-  // whose output is lossless.
-  float tolerance = 0.02f;
+  // whose output is lossless. Kept small: errors below it still cost mean PSNR.
+  float tolerance = 0.005f;
   bool loop = true;
 };
 

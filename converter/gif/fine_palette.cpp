@@ -13,6 +13,7 @@ namespace {
 constexpr int kCellBits = 6;
 constexpr int kCellCount = 1 << (3 * kCellBits);
 constexpr int kRefinements = 6;
+constexpr std::uint32_t kEmptyKey = 0xFFFFFFFFu;
 
 int CellOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   constexpr int kShift = 8 - kCellBits;
@@ -126,22 +127,31 @@ void Refine(const std::vector<Point>& points, std::vector<Oklab>& centres) {
 
 }  // namespace
 
-ColourCensus::ColourCensus() : cells_(kCellCount) {}
+ColourCensus::ColourCensus()
+    : cells_(kCellCount), keys_(2 * kMaxDistinct, kEmptyKey), counts_(2 * kMaxDistinct) {}
 
-void ColourCensus::NoteExact(std::uint32_t colour) {
-  auto place = std::lower_bound(exact_colours_.begin(), exact_colours_.end(), colour);
-  if (place != exact_colours_.end() && *place == colour) return;
-  if (exact_colours_.size() == 256) {
-    exact_ = false;
-    exact_colours_.clear();
-    exact_colours_.shrink_to_fit();
-    return;
+void ColourCensus::Count(std::uint32_t colour, std::uint64_t count) {
+  std::size_t slot = (colour * 2654435761u >> 8) & (keys_.size() - 1);
+  while (keys_[slot] != colour) {
+    if (keys_[slot] == kEmptyKey) {
+      if (distinct_ == kMaxDistinct) {
+        overflowed_ = true;
+        keys_ = {};
+        counts_ = {};
+        return;
+      }
+      keys_[slot] = colour;
+      ++distinct_;
+      break;
+    }
+    slot = (slot + 1) & (keys_.size() - 1);
   }
-  exact_colours_.insert(place, colour);
+  counts_[slot] += count;
 }
 
 void ColourCensus::Add(const std::uint8_t* bgr, std::size_t pixels) {
-  std::uint32_t last = 0xFFFFFFFFu;
+  std::uint32_t run_colour = kEmptyKey;
+  std::uint64_t run = 0;
   for (std::size_t i = 0; i < pixels; ++i, bgr += 3) {
     const std::uint8_t b = bgr[0];
     const std::uint8_t g = bgr[1];
@@ -152,13 +162,42 @@ void ColourCensus::Add(const std::uint8_t* bgr, std::size_t pixels) {
     cell.g += g;
     cell.b += b;
     const std::uint32_t colour = static_cast<std::uint32_t>(r) << 16 | g << 8 | b;
-    if (exact_ && colour != last) NoteExact(colour);
-    last = colour;
+    if (colour == run_colour) {
+      ++run;
+      continue;
+    }
+    if (run > 0 && !overflowed_) Count(run_colour, run);
+    run_colour = colour;
+    run = 1;
   }
+  if (run > 0 && !overflowed_) Count(run_colour, run);
+}
+
+std::vector<std::uint32_t> ColourCensus::exact_colours() const {
+  std::vector<std::uint32_t> colours;
+  if (!exact()) return colours;
+  for (std::uint32_t key : keys_) {
+    if (key != kEmptyKey) colours.push_back(key);
+  }
+  std::sort(colours.begin(), colours.end());
+  return colours;
 }
 
 std::vector<ColourCensus::Cell> ColourCensus::Cells() const {
   std::vector<Cell> cells;
+  if (!overflowed_) {
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> colours;
+    for (std::size_t slot = 0; slot < keys_.size(); ++slot) {
+      if (keys_[slot] != kEmptyKey) colours.emplace_back(keys_[slot], counts_[slot]);
+    }
+    std::sort(colours.begin(), colours.end());
+    for (const auto& [colour, count] : colours) {
+      cells.push_back({{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                        static_cast<std::uint8_t>(colour)},
+                       count});
+    }
+    return cells;
+  }
   for (const Sums& sums : cells_) {
     if (sums.count == 0) continue;
     const auto mean = [&](std::uint64_t sum) {
@@ -171,8 +210,9 @@ std::vector<ColourCensus::Cell> ColourCensus::Cells() const {
 
 imaging::Palette ChooseFinePalette(const ColourCensus& census, int max_colours) {
   imaging::Palette palette;
-  if (census.exact() && static_cast<int>(census.exact_colours().size()) <= max_colours) {
-    for (std::uint32_t colour : census.exact_colours()) {
+  const std::vector<std::uint32_t> exact_colours = census.exact_colours();
+  if (census.exact() && static_cast<int>(exact_colours.size()) <= max_colours) {
+    for (std::uint32_t colour : exact_colours) {
       palette.push_back({static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
                          static_cast<std::uint8_t>(colour)});
     }

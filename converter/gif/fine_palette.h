@@ -12,26 +12,30 @@
 
 namespace gleam::gif {
 
-// Colour counts of a sequence: every distinct colour while there are at most 256, and a
-// histogram of 64 levels per channel (with the mean colour of each cell) for the rest.
+// Colour counts of a sequence in bounded memory: every distinct colour with its count while
+// there are at most kMaxDistinct of them, and always a histogram of 64 levels per channel
+// (with the mean colour of each cell) for when there are more.
 class ColourCensus {
  public:
+  static constexpr std::size_t kMaxDistinct = std::size_t{1} << 17;
+
   ColourCensus();
-  // Counts the pixels of `rows` (BGR, `pixels` of them).
+  // Counts `pixels` BGR pixels.
   void Add(const std::uint8_t* bgr, std::size_t pixels);
-  // The distinct colours seen, or none once there were more than 256.
-  bool exact() const { return exact_; }
-  const std::vector<std::uint32_t>& exact_colours() const { return exact_colours_; }
+  // Whether the sequence holds at most 256 colours, and those colours (0xRRGGBB, ascending).
+  bool exact() const { return !overflowed_ && distinct_ <= 256; }
+  std::vector<std::uint32_t> exact_colours() const;
 
   struct Cell {
     imaging::Rgb mean;
     std::uint64_t count = 0;
   };
-  // The occupied cells of the histogram in a fixed order.
+  // The distinct colours with their counts, or while there were too many, the occupied
+  // cells of the histogram; in a fixed order either way.
   std::vector<Cell> Cells() const;
 
  private:
-  void NoteExact(std::uint32_t colour);
+  void Count(std::uint32_t colour, std::uint64_t count);
 
   struct Sums {
     std::uint64_t count = 0;
@@ -40,8 +44,11 @@ class ColourCensus {
     std::uint64_t b = 0;
   };
   std::vector<Sums> cells_;
-  bool exact_ = true;
-  std::vector<std::uint32_t> exact_colours_;  // 0xRRGGBB, sorted
+  // Open addressing over 0xRRGGBB keys (kEmptyKey: free slot), twice kMaxDistinct slots.
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint64_t> counts_;
+  std::size_t distinct_ = 0;
+  bool overflowed_ = false;
 };
 
 // A palette of at most `max_colours` colours for the census. An exact census gives its
