@@ -8,10 +8,9 @@
 #include "converter/gif/fine_frame_mapping.h"
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_exception.h"
+#include "converter/gif/gif_file_output.h"
 #include "converter/gif/lzw_encoder.h"
 #include "converter/gif/shown_frame.h"
-#include "platform/files/output_file.h"
-#include "platform/platform_error.h"
 
 namespace gleam::gif {
 
@@ -155,18 +154,7 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
 }
 
 void FineGifEncoder::SaveToFile(const std::filesystem::path& file_name) {
-  try {
-    platform::OutputFile file(file_name);
-    try {
-      WriteTo(file.Stream());
-    } catch (const GIFException&) {
-      if (!file.stream_error().empty()) throw GIFException(file.stream_error());
-      throw;
-    }
-    file.Commit();
-  } catch (const platform::PlatformError& error) {
-    throw GIFException(error.what());
-  }
+  SaveGifFile(file_name, [this](std::ostream& stream) { WriteTo(stream); });
 }
 
 }  // namespace gleam::gif

@@ -10,10 +10,9 @@
 
 #include "converter/gif/byte_output.h"
 #include "converter/gif/frame_workers.h"
+#include "converter/gif/gif_file_output.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/lzw_encoder.h"
-#include "platform/files/output_file.h"
-#include "platform/platform_error.h"
 
 namespace gleam::gif {
 
@@ -147,19 +146,7 @@ void TGIFImage::SaveToStream(std::ostream& stream) {
 }
 
 void TGIFImage::SaveToFile(const std::filesystem::path& file_name) {
-  try {
-    platform::OutputFile file(file_name);
-    try {
-      SaveToStream(file.Stream());
-    } catch (const GIFException&) {
-      // A failed write shows as a bad stream; the file knows why it failed.
-      if (!file.stream_error().empty()) throw GIFException(file.stream_error());
-      throw;
-    }
-    file.Commit();
-  } catch (const platform::PlatformError& error) {
-    throw GIFException(error.what());
-  }
+  SaveGifFile(file_name, [this](std::ostream& stream) { SaveToStream(stream); });
 }
 
 }  // namespace gleam::gif
