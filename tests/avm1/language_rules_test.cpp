@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 
 #include "tests/avm1/script_fixture.h"
 
@@ -196,8 +197,8 @@ const ScriptCase kConversionCases[] = {
      "xtext\ntextx\n"},
 };
 
-TEST(LanguageRulesTest, ScriptsSeeFlashsLanguageRules) {
-  for (const ScriptCase& c : kCases) {
+void ExpectOutputs(std::span<const ScriptCase> cases) {
+  for (const ScriptCase& c : cases) {
     ScriptRig rig(c.version);
     ActionAssembler code;
     c.build(code);
@@ -205,13 +206,12 @@ TEST(LanguageRulesTest, ScriptsSeeFlashsLanguageRules) {
   }
 }
 
+TEST(LanguageRulesTest, ScriptsSeeFlashsLanguageRules) {
+  ExpectOutputs(kCases);
+}
+
 TEST(LanguageRulesTest, ConversionsFollowFlashAndTheMoviesVersion) {
-  for (const ScriptCase& c : kConversionCases) {
-    ScriptRig rig(c.version);
-    ActionAssembler code;
-    c.build(code);
-    EXPECT_EQ(rig.Run(code), c.expected) << c.what;
-  }
+  ExpectOutputs(kConversionCases);
 }
 
 }  // namespace
