@@ -1,15 +1,14 @@
 #include "converter/gif/fine_gif_encoder.h"
 
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "converter/gif/byte_output.h"
 #include "converter/gif/fine_frame_mapping.h"
+#include "converter/gif/fine_local_palette.h"
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_exception.h"
 #include "converter/gif/gif_file_output.h"
-#include "converter/gif/lzw_encoder.h"
 #include "converter/gif/shown_frame.h"
 
 namespace gleam::gif {
@@ -19,13 +18,16 @@ namespace {
 constexpr const char* kMsgSpoolFailed = "Could not keep the pictures in a temporary file";
 constexpr std::uint8_t kDisposalKeep = 1;
 
-int TableBits(int entries) {
-  int bits = 1;
-  while ((1 << bits) < entries) ++bits;
-  return bits;
+// Header and logical screen descriptor with the global colour table.
+void WriteColourTable(std::ostream& stream, const imaging::Palette& palette, int bits) {
+  for (int i = 0; i < (1 << bits); ++i) {
+    const imaging::Rgb colour = i < static_cast<int>(palette.size()) ? palette[i] : imaging::Rgb{};
+    WriteU8(stream, colour.r);
+    WriteU8(stream, colour.g);
+    WriteU8(stream, colour.b);
+  }
 }
 
-// Header and logical screen descriptor with the global colour table.
 void WriteScreen(std::ostream& stream, int width, int height, const imaging::Palette& palette, int bits) {
   WriteBytes(stream, "GIF89a");
   WriteU16(stream, static_cast<std::uint16_t>(width));
@@ -33,12 +35,7 @@ void WriteScreen(std::ostream& stream, int width, int height, const imaging::Pal
   WriteU8(stream, static_cast<std::uint8_t>(0x80 | (bits - 1) << 4 | (bits - 1)));
   WriteU8(stream, 0);  // background colour index
   WriteU8(stream, 0);  // no aspect ratio
-  for (int i = 0; i < (1 << bits); ++i) {
-    const imaging::Rgb colour = i < static_cast<int>(palette.size()) ? palette[i] : imaging::Rgb{};
-    WriteU8(stream, colour.r);
-    WriteU8(stream, colour.g);
-    WriteU8(stream, colour.b);
-  }
+  WriteColourTable(stream, palette, bits);
 }
 
 // The application extension NETSCAPE2.0 with a loop count of 0: play forever.
@@ -50,9 +47,10 @@ void WriteLoop(std::ostream& stream) {
 }
 
 // Graphic control extension, image descriptor and image data of one frame.
-void WriteFrame(std::ostream& stream, const FrameUpdate& update, std::uint16_t delay, int transparent_index,
-                const std::string& image_data) {
+void WriteFrame(std::ostream& stream, const FrameUpdate& update, std::uint16_t delay,
+                const EncodedFrame& frame) {
   if (update.width == 0) return;
+  const int transparent_index = frame.transparent_index;
   WriteBytes(stream, "\x21\xF9\x04");
   WriteU8(stream, static_cast<std::uint8_t>(kDisposalKeep << 2 | (transparent_index >= 0 ? 1 : 0)));
   WriteU16(stream, delay);
@@ -63,15 +61,13 @@ void WriteFrame(std::ostream& stream, const FrameUpdate& update, std::uint16_t d
   WriteU16(stream, static_cast<std::uint16_t>(update.top));
   WriteU16(stream, static_cast<std::uint16_t>(update.width));
   WriteU16(stream, static_cast<std::uint16_t>(update.height));
-  WriteU8(stream, 0);  // no local colour table, not interlaced
-  WriteBytes(stream, image_data);
-}
-
-std::string CompressFrame(const FrameUpdate& update, int bits) {
-  std::ostringstream data;
-  CreateEncoder(encLZW)->Compress(data, bits, update.width, update.height, false, update.indices.data(),
-                                  1 << bits);
-  return std::move(data).str();
+  if (frame.local_palette.empty()) {
+    WriteU8(stream, 0);  // no local colour table, not interlaced
+  } else {
+    WriteU8(stream, static_cast<std::uint8_t>(0x80 | (frame.local_bits - 1)));
+    WriteColourTable(stream, frame.local_palette, frame.local_bits);
+  }
+  WriteBytes(stream, frame.image_data);
 }
 
 }  // namespace
@@ -104,7 +100,7 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
   palette_ = ChooseFinePalette(census_, exact ? 256 : 255);
   if (palette_.empty()) palette_.push_back({});
   const int transparent_index = palette_.size() < 256 ? static_cast<int>(palette_.size()) : -1;
-  const int bits = TableBits(static_cast<int>(palette_.size()) + (transparent_index >= 0 ? 1 : 0));
+  const int bits = ColourTableBits(static_cast<int>(palette_.size()) + (transparent_index >= 0 ? 1 : 0));
   const FineColourMapping mapping(palette_, exact);
   ShownFrame shown(width_, height_, mapping.matcher(), transparent_index, exact ? 0.0f : options_.tolerance);
 
@@ -119,11 +115,11 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
   std::vector<std::vector<std::uint8_t>> pictures(static_cast<std::size_t>(std::min(batch, count)));
   std::vector<std::vector<std::uint8_t>> wanted(pictures.size());
   std::vector<FrameUpdate> updates(pictures.size());
-  std::vector<std::string> data(pictures.size());
+  std::vector<EncodedFrame> data(pictures.size());
   // A frame that changes nothing lengthens the one before instead of being written; so each
   // frame waits for the next one before it is written.
   FrameUpdate held;
-  std::string held_data;
+  EncodedFrame held_data;
   std::uint32_t held_delay = 0;
   std::rewind(spool_.get());
   for (int first = 0; first < count; first += batch) {
@@ -135,20 +131,23 @@ void FineGifEncoder::WriteTo(std::ostream& stream) {
     }
     ForEachFrame(size, [&](int k) { wanted[k] = mapping.Map(pictures[k].data(), width_, height_); });
     for (int k = 0; k < size; ++k) updates[k] = shown.Advance(pictures[k].data(), wanted[k]);
-    ForEachFrame(size, [&](int k) { data[k] = CompressFrame(updates[k], bits); });
+    ForEachFrame(size, [&](int k) {
+      data[k] = EncodeFineFrame(updates[k], pictures[k].data(), width_, mapping.matcher(), transparent_index,
+                                bits, options_.local_palettes && !exact);
+    });
     for (int k = 0; k < size; ++k) {
       const std::uint16_t delay = delays_[static_cast<std::size_t>(first + k)];
       if (!updates[k].changes && held_delay + delay <= 0xFFFF) {
         held_delay += delay;
         continue;
       }
-      WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), transparent_index, held_data);
+      WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), held_data);
       held = std::move(updates[k]);
       held_data = std::move(data[k]);
       held_delay = delay;
     }
   }
-  WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), transparent_index, held_data);
+  WriteFrame(stream, held, static_cast<std::uint16_t>(held_delay), held_data);
   WriteU8(stream, 0x3B);
   if (!stream) throw GIFException(kMsgStreamWriteFailed);
 }

@@ -24,6 +24,8 @@ struct FineOptions {
   // whose output is lossless. Kept small: errors below it still cost mean PSNR.
   float tolerance = 0.005f;
   bool loop = true;
+  // A frame whose drawn pixels map poorly to the global palette may carry its own palette.
+  bool local_palettes = true;
 };
 
 class FineGifEncoder {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -183,7 +184,8 @@ TEST(FineGifEncoder, KeptPixelsStayWithinTheTolerance) {
   });
   for (float tolerance : {0.0f, 0.01f, 0.03f, 0.08f}) {
     SCOPED_TRACE(tolerance);
-    FineGifEncoder encoder(kWidth, kHeight, {tolerance, true});
+    // Shown indices are read against the global palette, so frames keep to it.
+    FineGifEncoder encoder(kWidth, kHeight, {tolerance, true, false});
     const DecodedGif gif = DecodeWithGiflib(Encode(encoder, pictures));
     const FineColourMapping mapping(encoder.palette(), false);
     const auto shown = ShownIndices(gif);
@@ -218,6 +220,127 @@ TEST(FineGifEncoder, SameBytesForAnyNumberOfWorkers) {
     bytes[workers == 1 ? 0 : 1] = Encode(encoder, pictures);
   }
   SetFrameWorkerCount(0);
+  EXPECT_EQ(bytes[0], bytes[1]);
+}
+
+// What a viewer shows after each frame, as colours, each frame read through its own table
+// when it has one.
+std::vector<imaging::Bitmap> ShownPictures(const DecodedGif& gif) {
+  std::vector<imaging::Bitmap> shown;
+  imaging::Bitmap canvas(gif.screen_width, gif.screen_height);
+  for (const testing::DecodedFrame& frame : gif.frames) {
+    int transparent = -1;
+    for (const testing::DecodedExtension& extension : frame.extensions) {
+      if (extension.function == 0xF9 && (extension.blocks[0][0] & 1))
+        transparent = static_cast<std::uint8_t>(extension.blocks[0][3]);
+    }
+    const imaging::Palette& table = frame.local_colors.empty() ? gif.global_colors : frame.local_colors;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint8_t index = frame.indices[static_cast<std::size_t>(y) * frame.width + x];
+        if (index == transparent) continue;
+        std::uint8_t* pixel = canvas.row(frame.top + y) + (frame.left + x) * 3;
+        pixel[0] = table[index].b;
+        pixel[1] = table[index].g;
+        pixel[2] = table[index].r;
+      }
+    }
+    shown.push_back(canvas);
+  }
+  return shown;
+}
+
+// Mean squared error per channel over all pictures (one frame written per picture).
+double MeanSquaredError(const std::vector<imaging::Bitmap>& pictures,
+                        const std::vector<imaging::Bitmap>& shown) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t f = 0; f < pictures.size(); ++f) {
+    for (int y = 0; y < pictures[f].height(); ++y) {
+      for (int x = 0; x < pictures[f].width() * 3; ++x) {
+        const double d = pictures[f].row(y)[x] - shown[f].row(y)[x];
+        sum += d * d;
+        ++count;
+      }
+    }
+  }
+  return sum / static_cast<double>(count);
+}
+
+// A gradient of thousands of colours in a different corner of the colour cube each frame,
+// so that one palette for all frames fits none; a square in the corner stays still.
+imaging::Rgb DriftingField(int frame, int x, int y) {
+  if (x < 6 && y < 6) return {10, 200, 10};
+  const std::uint8_t across = static_cast<std::uint8_t>(x * 4);
+  const std::uint8_t down = static_cast<std::uint8_t>(y * 5);
+  const std::uint8_t level = static_cast<std::uint8_t>(frame * 40);
+  switch (frame % 3) {
+    case 0: return {across, down, level};
+    case 1: return {level, across, down};
+    default: return {down, level, across};
+  }
+}
+
+struct LocalPaletteCase {
+  const char* name;
+  int width;
+  int height;
+  int frames;
+  PictureMaker colour_at;
+  bool expect_local;
+};
+
+// Frames whose colours the global palette fits poorly carry their own table and come out
+// closer to the pictures; frames it fits keep to it. Either way still areas stay untouched
+// and the file decodes.
+TEST(FineGifEncoder, LocalPalettesWhereTheGlobalOneFitsPoorly) {
+  const LocalPaletteCase cases[] = {
+      {"colours drifting frame by frame", 64, 48, 6, DriftingField, true},
+      {"moving square over a steady gradient", 64, 48, 6,
+       [](int f, int x, int y) { return GradientWithSquare(f, x, y, 6); }, false},
+  };
+  for (const LocalPaletteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pictures = Pictures(c.frames, c.width, c.height, c.colour_at);
+    FineGifEncoder with(c.width, c.height);
+    const DecodedGif gif = DecodeWithGiflib(Encode(with, pictures));
+    FineGifEncoder without(c.width, c.height, {FineOptions{}.tolerance, true, false});
+    const DecodedGif global_only = DecodeWithGiflib(Encode(without, pictures));
+    ASSERT_EQ(gif.frames.size(), pictures.size());
+    ASSERT_EQ(global_only.frames.size(), pictures.size());
+    int local_tables = 0;
+    for (const testing::DecodedFrame& frame : gif.frames) local_tables += frame.local_colors.empty() ? 0 : 1;
+    const auto shown = ShownPictures(gif);
+    const double error = MeanSquaredError(pictures, shown);
+    const double global_error = MeanSquaredError(pictures, ShownPictures(global_only));
+    if (c.expect_local) {
+      EXPECT_GT(local_tables, 0);
+      EXPECT_LT(error, global_error * 0.8);
+      // The still square is drawn once, in the first frame.
+      for (std::size_t f = 1; f < gif.frames.size(); ++f) {
+        const testing::DecodedFrame& frame = gif.frames[f];
+        EXPECT_TRUE(frame.left >= 6 || frame.top >= 6 || frame.width == c.width) << f;
+        EXPECT_EQ(PixelOf(shown[f], 2, 2), PixelOf(shown[0], 2, 2)) << f;
+      }
+    } else {
+      EXPECT_EQ(local_tables, 0);
+      EXPECT_EQ(error, global_error);
+    }
+  }
+}
+
+TEST(FineGifEncoder, LocalPalettesGiveTheSameBytesForAnyNumberOfWorkers) {
+  const auto pictures = Pictures(9, 40, 30, DriftingField);
+  std::string bytes[2];
+  for (int workers : {1, 3}) {
+    SetFrameWorkerCount(workers);
+    FineGifEncoder encoder(40, 30);
+    bytes[workers == 1 ? 0 : 1] = Encode(encoder, pictures);
+  }
+  SetFrameWorkerCount(0);
+  const DecodedGif gif = DecodeWithGiflib(bytes[0]);
+  EXPECT_TRUE(std::any_of(gif.frames.begin(), gif.frames.end(),
+                          [](const testing::DecodedFrame& frame) { return !frame.local_colors.empty(); }));
   EXPECT_EQ(bytes[0], bytes[1]);
 }
 
