@@ -371,6 +371,8 @@ void InstallDisplayClasses(StageEngine& stage) {
   InstallTextFieldClass(stage);
   InstallTextFormatClass(stage);
   InstallColorClass(stage);
+  InstallInputObjects(stage);
+  InstallStageObject(stage);
 }
 
 }  // namespace gleam::avm1

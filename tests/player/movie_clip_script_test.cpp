@@ -107,6 +107,20 @@ const ScriptCase kCases[] = {
        return a;
      },
      {"-107374182.4", "-12799.609375", "BEST", "2", "BEST", "multiply", "multiply"}},
+    {"StageAndInputObjects",
+     [] {
+       ActionAssembler a;
+       a.TraceVariable("Stage.width").TraceVariable("Stage.scaleMode");
+       a.SetVariable("Stage.scaleMode", "NOSCALE").SetVariable("Stage.align", "br");
+       a.TraceVariable("Stage.scaleMode").TraceVariable("Stage.align");
+       a.SetVariable("Stage.scaleMode", "stretched").TraceVariable("Stage.scaleMode");
+       // Without input no key is down and nothing has the focus.
+       a.TraceVariable("Key.SPACE");
+       Call(a, "Key", "isDown", {32}).Do(Op::kTrace);
+       Call(a, "Selection", "getFocus").Do(Op::kTrace);
+       return a;
+     },
+     {"100", "showAll", "noScale", "RB", "noScale", "32", "false", "null"}},
     {"DepthsOfCreatedClips",
      [] {
        ActionAssembler a;
