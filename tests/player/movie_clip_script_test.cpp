@@ -46,14 +46,18 @@ SwfWriter MovieWith(const ActionAssembler& script, int version = 8) {
   return writer;
 }
 
+// Loads the movie of `script` into `player`, its trace lines going to `lines`.
+void LoadTraced(MoviePlayer& player, const ActionAssembler& script, std::vector<std::string>& lines) {
+  ScriptEnvironment environment;
+  environment.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
+  player.SetScriptEnvironment(environment);
+  player.LoadFromMemory(MovieWith(script).Build());
+}
+
 std::vector<std::string> RunFirstFrame(const ActionAssembler& script) {
-  const SwfWriter writer = MovieWith(script);
   MoviePlayer player;
   std::vector<std::string> lines;
-  ScriptEnvironment environment;
-  environment.trace = [&](std::string_view line) { lines.emplace_back(line); };
-  player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(writer.Build());
+  LoadTraced(player, script, lines);
   return lines;
 }
 
@@ -204,10 +208,7 @@ TEST(MovieClipScript, DrawingApiPaintsFillsAndLines) {
   a.TraceVariable("d._width");
   MoviePlayer player;
   std::vector<std::string> lines;
-  ScriptEnvironment environment;
-  environment.trace = [&](std::string_view line) { lines.emplace_back(line); };
-  player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(MovieWith(a).Build());
+  LoadTraced(player, a, lines);
   player.StopPlay();
   EXPECT_EQ(lines, (std::vector<std::string>{"82"}));
   const imaging::Bitmap frame = player.Render(100, 100);
