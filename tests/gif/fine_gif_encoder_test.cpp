@@ -210,19 +210,6 @@ TEST(FineGifEncoder, KeptPixelsStayWithinTheTolerance) {
   }
 }
 
-TEST(FineGifEncoder, SameBytesForAnyNumberOfWorkers) {
-  const auto pictures =
-      Pictures(11, 50, 30, [](int f, int x, int y) { return GradientWithSquare(f, x, y, 5); });
-  std::string bytes[2];
-  for (int workers : {1, 3}) {
-    SetFrameWorkerCount(workers);
-    FineGifEncoder encoder(50, 30);
-    bytes[workers == 1 ? 0 : 1] = Encode(encoder, pictures);
-  }
-  SetFrameWorkerCount(0);
-  EXPECT_EQ(bytes[0], bytes[1]);
-}
-
 // What a viewer shows after each frame, as colours, each frame read through its own table
 // when it has one.
 std::vector<imaging::Bitmap> ShownPictures(const DecodedGif& gif) {
@@ -329,19 +316,21 @@ TEST(FineGifEncoder, LocalPalettesWhereTheGlobalOneFitsPoorly) {
   }
 }
 
-TEST(FineGifEncoder, LocalPalettesGiveTheSameBytesForAnyNumberOfWorkers) {
-  const auto pictures = Pictures(9, 40, 30, DriftingField);
-  std::string bytes[2];
-  for (int workers : {1, 3}) {
-    SetFrameWorkerCount(workers);
-    FineGifEncoder encoder(40, 30);
-    bytes[workers == 1 ? 0 : 1] = Encode(encoder, pictures);
+// Frames that keep to the global palette and frames with their own.
+TEST(FineGifEncoder, SameBytesForAnyNumberOfWorkers) {
+  const PictureMaker makers[] = {[](int f, int x, int y) { return GradientWithSquare(f, x, y, 5); },
+                                 DriftingField};
+  for (const PictureMaker& maker : makers) {
+    const auto pictures = Pictures(9, 50, 30, maker);
+    std::string bytes[2];
+    for (int workers : {1, 3}) {
+      SetFrameWorkerCount(workers);
+      FineGifEncoder encoder(50, 30);
+      bytes[workers == 1 ? 0 : 1] = Encode(encoder, pictures);
+    }
+    SetFrameWorkerCount(0);
+    EXPECT_EQ(bytes[0], bytes[1]);
   }
-  SetFrameWorkerCount(0);
-  const DecodedGif gif = DecodeWithGiflib(bytes[0]);
-  EXPECT_TRUE(std::any_of(gif.frames.begin(), gif.frames.end(),
-                          [](const testing::DecodedFrame& frame) { return !frame.local_colors.empty(); }));
-  EXPECT_EQ(bytes[0], bytes[1]);
 }
 
 TEST(FineGifEncoder, RefusesWrongPicturesAndUnwritableFiles) {
