@@ -14,8 +14,10 @@
 #include "player/geometry.h"
 #include "player/morph_shape.h"
 #include "player/shape.h"
+#include "player/sound.h"
 #include "player/text.h"
 #include "player/timeline.h"
+#include "player/video.h"
 
 namespace gleam::player {
 
@@ -50,7 +52,7 @@ struct SpriteCharacter {
 
 // Everything a character id can name. New kinds of characters are new alternatives here.
 using Character = std::variant<Shape, BitmapCharacter, SpriteCharacter, FontCharacter, TextCharacter,
-                               EditTextCharacter, MorphShapeCharacter>;
+                               EditTextCharacter, MorphShapeCharacter, SoundCharacter, VideoCharacter>;
 
 struct MovieHeader {
   char compression = 'F';  // 'F' none, 'C' zlib, 'Z' LZMA
@@ -138,6 +140,8 @@ class Movie {
   void set_scene_labels(SceneAndFrameLabels labels) { scene_labels_ = std::move(labels); }
   std::size_t abc_block_count() const { return abc_block_count_; }
   void count_abc_block() { ++abc_block_count_; }
+  const MovieSoundTables& sound_tables() const { return sound_tables_; }
+  MovieSoundTables& mutable_sound_tables() { return sound_tables_; }
 
  private:
   MovieHeader header_;
@@ -154,6 +158,7 @@ class Movie {
   std::map<std::string, std::uint16_t> exports_;
   SceneAndFrameLabels scene_labels_;
   std::size_t abc_block_count_ = 0;
+  MovieSoundTables sound_tables_;
 };
 
 }  // namespace gleam::player

@@ -201,6 +201,7 @@ void Stage::ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObj
 }
 
 void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
+  if (listener_) listener_->FrameEntered(*clip.sprite);
   const Frame& entered = clip.sprite->timeline->frames[static_cast<std::size_t>(frame)];
   for (const InitAction& init : entered.init_actions) {
     if (!init_actions_done_.insert(init.sprite_id).second) continue;

@@ -111,6 +111,13 @@ struct SpriteInstance {
 inline constexpr int kMaxSpriteNesting = 32;
 inline constexpr std::size_t kMaxLiveObjects = 100'000;
 
+// Told of each frame a timeline enters (where the frame's sounds start).
+class FrameListener {
+ public:
+  virtual ~FrameListener() = default;
+  virtual void FrameEntered(const SpriteInstance& instance) = 0;
+};
+
 // The display list of a movie and its timelines, run in Flash Player's order for ActionScript
 // 1 and 2: each frame every clip, youngest first, gets its enterFrame event and advances its
 // timeline; the scripts this queues (frame actions, events) run after that, in queue order,
@@ -140,6 +147,7 @@ class Stage {
   std::size_t live_objects() const { return live_objects_; }
   // Frames played since the start (the first frame counts 0): the movie's clock.
   std::int64_t frames_played() const { return frames_played_; }
+  void SetFrameListener(FrameListener* listener) { listener_ = listener; }
 
   // Shows root frame `frame` (clamped) as a go-to from outside the movie: the timeline goes
   // there (forward by applying the frames in between, backward by rebuilding) and the
@@ -210,6 +218,7 @@ class Stage {
   int instance_names_ = 0;
   std::int64_t frames_played_ = 0;
   ScriptEngine* engine_ = nullptr;
+  FrameListener* listener_ = nullptr;
   std::function<void(std::string_view)> trace_;
   DisplayObject root_;
   std::map<DisplayObjectId, DisplayObject*> registry_;

@@ -6,6 +6,7 @@
 #include "player/bitmap_tags.h"
 #include "player/feature_tags.h"
 #include "player/script_tags.h"
+#include "player/media_tags.h"
 
 namespace gleam::player {
 namespace {
@@ -135,6 +136,8 @@ const std::unordered_map<std::uint16_t, TagFunction>& ControlTags() {
       {kFileAttributes, FileAttributes}, {kScriptLimits, ScriptLimitsTag},
       {kDoAbc, DoAbc},               {kDoAbc1, DoAbc1},                 {kSymbolClass, SymbolClass},
       {kDefineSceneAndFrameLabelData, DefineSceneAndFrameLabelData},
+      {kStartSound, StartSound},     {kStartSound2, StartSound2},       {kSoundStreamHead, ReadSoundStreamHead},
+      {kSoundStreamHead2, ReadSoundStreamHead}, {kSoundStreamBlock, SoundStreamBlock}, {kVideoFrame, VideoFrame},
   };
   return table;
 }
@@ -154,6 +157,8 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
       {kDefineMorphShape, DefineMorphShape1}, {kDefineMorphShape2, DefineMorphShape2},
       {kDefineButton, DefineButton1},         {kDefineButton2, DefineButton2},
       {kDefineButtonCxform, DefineButtonCxform}, {kDefineScalingGrid, DefineScalingGrid},
+      {kDefineSound, DefineSound},            {kDefineButtonSound, DefineButtonSound},
+      {kSymbolClass, SymbolClass},            {kDefineVideoStream, DefineVideoStream},
   };
   return table;
 }

@@ -11,6 +11,7 @@
 #include "player/display_effects.h"
 #include "player/geometry.h"
 #include "player/script_tags.h"
+#include "player/sound.h"
 
 namespace gleam::player {
 
@@ -52,11 +53,14 @@ struct Frame {
   std::vector<InitAction> init_actions;
   std::vector<AbcBlock> abc_blocks;              // ActionScript 3 code, in tag order
   std::vector<SymbolClassEntry> symbol_classes;  // classes bound to characters
+  std::vector<SoundStart> sounds;     // StartSound, StartSound2
+  std::vector<std::uint8_t> stream_block;  // SoundStreamBlock: this frame's stream sound
 };
 
 // The frames of the root or of a sprite; there is always at least one frame.
 struct Timeline {
   std::vector<Frame> frames;
+  std::optional<SoundStreamHead> stream_head;
 };
 
 }  // namespace gleam::player

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
+  libavcodec-dev libavutil-dev libswresample-dev qt6-multimedia-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool xdg-utils x11-utils fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig
   desktop-file-utils imagemagick python3-pil

@@ -1,0 +1,179 @@
+#include "player/media/movie_sound.h"
+
+#include <cmath>
+#include <variant>
+
+namespace gleam::media {
+namespace {
+
+// Event sounds longer than this are cut: a hostile sample count or rate cannot fill memory.
+constexpr std::size_t kMaxEventFrames = static_cast<std::size_t>(kMixRate) * 60 * 10;
+
+}  // namespace
+
+StereoSamples DecodeSound(const player::SoundCharacter& sound, std::string* problem) {
+  AudioDecoder decoder(sound.encoding);
+  const std::uint8_t* data = sound.data.data();
+  std::size_t size = sound.data.size();
+  std::size_t skip_frames = 0;
+  if (sound.encoding.format == player::SoundFormat::kMp3) {
+    // MP3SOUNDDATA: SeekSamples, then the frames.
+    if (size < 2) return {};
+    const auto seek = static_cast<std::int16_t>(data[0] | (data[1] << 8));
+    if (seek > 0) skip_frames = static_cast<std::size_t>(std::llround(seek * double{kMixRate} / sound.encoding.rate));
+    data += 2;
+    size -= 2;
+  }
+  StereoSamples samples;
+  decoder.Decode(data, size, samples);
+  decoder.Flush(samples);
+  if (problem) *problem = decoder.problem();
+  std::size_t frames = samples.size() / 2;
+  const std::size_t expected =
+      static_cast<std::size_t>(std::llround(static_cast<double>(sound.sample_count) * kMixRate / sound.encoding.rate));
+  skip_frames = std::min(skip_frames, frames);
+  frames = std::min({frames - skip_frames, expected > 0 ? expected : frames - skip_frames, kMaxEventFrames});
+  if (skip_frames > 0) samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(skip_frames * 2));
+  samples.resize(frames * 2);
+  samples.shrink_to_fit();
+  return samples;
+}
+
+MovieSound::MovieSound(const player::Movie& movie, double frame_rate, ProblemReport& problems)
+    : movie_(movie), frame_rate_(frame_rate > 0 ? frame_rate : 12.0), problems_(problems) {}
+
+void MovieSound::EnterShownFrames(const player::Stage& stage) {
+  // Depth first, as the stage enters them: children before nothing else is needed here.
+  struct Walker {
+    MovieSound& sound;
+    void Visit(const player::SpriteInstance& instance) {
+      sound.FrameEntered(instance);
+      for (const auto& [depth, object] : instance.objects)
+        if (object.sprite) Visit(*object.sprite);
+    }
+  };
+  Walker{*this}.Visit(stage.root());
+}
+
+void MovieSound::FrameEntered(const player::SpriteInstance& instance) {
+  const auto& frames = instance.timeline->frames;
+  if (instance.current_frame < 0 || static_cast<std::size_t>(instance.current_frame) >= frames.size()) return;
+  const player::Frame& frame = frames[static_cast<std::size_t>(instance.current_frame)];
+  for (const player::SoundStart& start : frame.sounds) Start(start, &instance);
+  if (instance.timeline->stream_head) FeedStream(instance, frame);
+}
+
+void MovieSound::Start(const player::SoundStart& start, SoundOwner owner) {
+  std::uint16_t character = start.character;
+  if (!start.class_name.empty()) {
+    const auto& classes = movie_.sound_tables().symbol_classes;
+    const auto it = classes.find(start.class_name);
+    if (it == classes.end()) {
+      problems_.Report("StartSound2 names the class \"" + start.class_name + "\", which no sound exports");
+      return;
+    }
+    character = it->second;
+  }
+  if (start.info.sync_stop) {
+    mixer_.StopCharacter(character);
+    return;
+  }
+  if (start.info.sync_no_multiple && mixer_.IsPlaying(character)) return;
+  mixer_.StartEvent(Decoded(character), character, owner, start.info);
+}
+
+void MovieSound::FeedStream(const player::SpriteInstance& instance, const player::Frame& frame) {
+  const player::SoundStreamHead& head = *instance.timeline->stream_head;
+  Stream& stream = streams_[&instance];
+  // A frame that does not follow the last one fed (a loop or a go-to) starts the stream
+  // again, so that the sound stays with the picture.
+  if (stream.last_frame + 1 != instance.current_frame) {
+    mixer_.ResetStream(&instance);
+    stream.decoder.reset();
+  }
+  stream.last_frame = instance.current_frame;
+  if (frame.stream_block.empty() || stream.failed) return;
+  if (!stream.decoder) {
+    try {
+      stream.decoder = std::make_unique<AudioDecoder>(head.encoding);
+    } catch (const MediaError& error) {
+      stream.failed = true;
+      problems_.Report(error.what());
+      return;
+    }
+  }
+  const std::uint8_t* data = frame.stream_block.data();
+  std::size_t size = frame.stream_block.size();
+  if (head.encoding.format == player::SoundFormat::kMp3) {
+    // MP3STREAMSOUNDDATA: SampleCount, SeekSamples, then the frames.
+    if (size < 4) return;
+    data += 4;
+    size -= 4;
+  }
+  scratch_.clear();
+  stream.decoder->Decode(data, size, scratch_);
+  if (!stream.decoder->problem().empty()) problems_.Report("Stream sound: " + stream.decoder->problem());
+  mixer_.FeedStream(&instance, &instance, scratch_);
+}
+
+std::shared_ptr<const StereoSamples> MovieSound::Decoded(std::uint16_t character) {
+  if (const auto it = decoded_.find(character); it != decoded_.end()) return it->second;
+  auto samples = std::make_shared<StereoSamples>();
+  const player::Character* found = movie_.Find(character);
+  if (const auto* sound = found ? std::get_if<player::SoundCharacter>(found) : nullptr) {
+    try {
+      std::string problem;
+      *samples = DecodeSound(*sound, &problem);
+      if (!problem.empty()) problems_.Report("Sound " + std::to_string(character) + ": " + problem);
+    } catch (const MediaError& error) {
+      problems_.Report(error.what());
+    }
+  }
+  decoded_[character] = samples;
+  return samples;
+}
+
+void MovieSound::MixFrame(StereoSamples& out) {
+  // Frame k covers the samples from round(k * rate / fps) to round((k + 1) * rate / fps).
+  const auto edge = [this](std::uint64_t k) {
+    return static_cast<std::size_t>(std::llround(static_cast<double>(k) * kMixRate / frame_rate_));
+  };
+  const std::size_t frames = edge(frames_mixed_ + 1) - edge(frames_mixed_);
+  ++frames_mixed_;
+  mixer_.Mix(frames, out);
+}
+
+bool MovieSound::StartSound(std::uint16_t character, SoundOwner owner, double offset_seconds, int loops) {
+  auto samples = Decoded(character);
+  if (samples->empty()) return false;
+  player::SoundInfo info;
+  info.loops = static_cast<std::uint16_t>(std::clamp(loops, 1, 65535));
+  const double offset = std::max(0.0, offset_seconds) * kMixRate;
+  mixer_.StartEvent(std::move(samples), character, owner, info,
+                    static_cast<std::size_t>(std::min(offset, 4.0e9)));
+  return true;
+}
+
+void MovieSound::SetVolume(SoundOwner owner, double volume) {
+  SoundTransform t = mixer_.Transform(owner);
+  t.volume = volume;
+  mixer_.SetTransform(owner, t);
+}
+
+void MovieSound::SetPan(SoundOwner owner, double pan) {
+  mixer_.SetTransform(owner, SoundTransform::Pan(std::clamp(pan, -100.0, 100.0), mixer_.Transform(owner).volume));
+}
+
+double MovieSound::DurationMs(std::uint16_t character) {
+  return static_cast<double>(Decoded(character)->size() / 2) * 1000.0 / kMixRate;
+}
+
+void MovieSound::PlayButtonSound(std::uint16_t button, int transition, SoundOwner owner) {
+  if (transition < 0 || transition > 3) return;
+  const auto& table = movie_.sound_tables().button_sounds;
+  const auto it = table.find(button);
+  if (it == table.end() || !it->second.transitions[transition]) return;
+  Start(*it->second.transitions[transition], owner);
+}
+
+}  // namespace gleam::media

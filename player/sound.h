@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace gleam::player {
+
+// SoundFormat codes of the sound tags.
+enum class SoundFormat : std::uint8_t {
+  kPcmNativeEndian = 0,  // little-endian on every platform that wrote SWF
+  kAdpcm = 1,
+  kMp3 = 2,
+  kPcmLittleEndian = 3,
+  kNellymoser16k = 4,
+  kNellymoser8k = 5,
+  kNellymoser = 6,
+  kSpeex = 11,
+};
+
+// How a sound's samples are stored: format, rate, sample size and channels.
+struct SoundEncoding {
+  SoundFormat format = SoundFormat::kPcmLittleEndian;
+  int rate = 44100;  // samples per second per channel, the format's own rate where it has one
+  bool sixteen_bit = true;
+  bool stereo = false;
+};
+
+// DefineSound: an event sound's whole data. MP3 data starts with its seek samples.
+struct SoundCharacter {
+  SoundEncoding encoding;
+  std::uint32_t sample_count = 0;
+  std::vector<std::uint8_t> data;
+};
+
+struct SoundEnvelopePoint {
+  std::uint32_t position = 0;  // in 44.1 kHz samples from the sound's start
+  std::uint16_t left = 32768;  // 0..32768
+  std::uint16_t right = 32768;
+};
+
+// SOUNDINFO of StartSound, StartSound2 and DefineButtonSound.
+struct SoundInfo {
+  bool sync_stop = false;
+  bool sync_no_multiple = false;
+  std::optional<std::uint32_t> in_point;   // in 44.1 kHz samples
+  std::optional<std::uint32_t> out_point;  // in 44.1 kHz samples
+  std::uint16_t loops = 1;                 // plays; 0 is read as 1
+  std::vector<SoundEnvelopePoint> envelope;
+};
+
+// StartSound names its sound by character id, StartSound2 by class name (SymbolClass).
+struct SoundStart {
+  std::uint16_t character = 0;
+  std::string class_name;
+  SoundInfo info;
+};
+
+// SoundStreamHead and SoundStreamHead2 of a timeline.
+struct SoundStreamHead {
+  SoundEncoding encoding;
+  std::uint16_t samples_per_block = 0;
+  std::int16_t latency_seek = 0;  // MP3 only
+};
+
+// DefineButtonSound: the sounds of a button's four state changes.
+struct ButtonSounds {
+  static constexpr int kOverUpToIdle = 0, kIdleToOverUp = 1, kOverUpToOverDown = 2, kOverDownToOverUp = 3;
+  std::optional<SoundStart> transitions[4];
+};
+
+// Sound tables of a movie beside its dictionary.
+struct MovieSoundTables {
+  std::unordered_map<std::uint16_t, ButtonSounds> button_sounds;  // by button id
+  std::unordered_map<std::string, std::uint16_t> symbol_classes;  // SymbolClass names
+};
+
+}  // namespace gleam::player
