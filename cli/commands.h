@@ -12,5 +12,6 @@ int RenderCommand(const std::vector<std::string>& words);
 int ConvertCommand(const std::vector<std::string>& words);
 int TraceCommand(const std::vector<std::string>& words);
 int EncodeCommand(const std::vector<std::string>& words);
+int AudioCommand(const std::vector<std::string>& words);
 
 }  // namespace gleam::cli

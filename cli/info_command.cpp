@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/movie_capture.h"
+#include "player/media/media_summary.h"
 
 namespace gleam::cli {
 
@@ -13,9 +14,9 @@ namespace {
 constexpr const char* kInfoHelp =
     "Usage: gleamcast-cli info [--json] MOVIE\n"
     "\n"
-    "Shows a movie's size in pixels, frame count, frame rate, SWF version, compression\n"
-    "and background colour, and whether the movie is cut short (it ends before its End tag\n"
-    "or its declared length).\n"
+    "Shows a movie's size in pixels, frame count, frame rate, SWF version, compression,\n"
+    "background colour, its sounds and video streams (format, rate, length), and whether the\n"
+    "movie is cut short (it ends before its End tag or its declared length).\n"
     "\n"
     "Options:\n"
     "  -j, --json    one JSON object instead of text\n"
@@ -39,13 +40,31 @@ int InfoCommand(const std::vector<std::string>& words) {
   const std::string cut = player.CutShortNotice();
   std::string compression = CompressionOf(path);
   std::string background = "#" + player.BGColor();
+  const media::MediaSummary media = media::SummariseMedia(*player.ParsedMovie(), player.FrameRate());
   if (args.Has("json")) {
+    std::string sounds, videos;
+    for (const auto& s : media.sounds) {
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "%s{\"kind\":\"%s\",\"id\":%d,\"format\":%s,\"rate\":%d,\"stereo\":%s,\"seconds\":%.3f}",
+                    sounds.empty() ? "" : ",", s.kind.c_str(), s.id, JsonString(s.format).c_str(), s.rate,
+                    s.stereo ? "true" : "false", s.seconds);
+      sounds += line;
+    }
+    for (const auto& v : media.videos) {
+      char line[256];
+      std::snprintf(line, sizeof line, "%s{\"id\":%d,\"codec\":%s,\"width\":%d,\"height\":%d,\"frames\":%d}",
+                    videos.empty() ? "" : ",", v.id, JsonString(v.codec).c_str(), v.width, v.height,
+                    v.frames);
+      videos += line;
+    }
     std::printf(
         "{\"file\":%s,\"width\":%d,\"height\":%d,\"frames\":%d,\"frame_rate\":%g,\"version\":%d,"
-        "\"compression\":%s,\"background\":%s%s}\n",
+        "\"compression\":%s,\"background\":%s,\"sounds\":[%s],\"videos\":[%s]%s}\n",
         JsonString(path).c_str(), player.FrameWidth(), player.FrameHeight(), player.TotalFrames(),
         player.FrameRate(), player.SwfVersion(), JsonString(compression).c_str(),
-        JsonString(background).c_str(), cut.empty() ? "" : (",\"cut_short\":" + JsonString(cut)).c_str());
+        JsonString(background).c_str(), sounds.c_str(), videos.c_str(),
+        cut.empty() ? "" : (",\"cut_short\":" + JsonString(cut)).c_str());
   } else {
     std::printf("File:        %s\n", path.c_str());
     std::printf("Size:        %d x %d pixels\n", player.FrameWidth(), player.FrameHeight());
@@ -55,6 +74,16 @@ int InfoCommand(const std::vector<std::string>& words) {
     std::printf("Compression: %s\n", compression.c_str());
     std::printf("Background:  %s\n", background.c_str());
     if (!cut.empty()) std::printf("Note:        %s\n", cut.c_str());
+    std::printf("Sounds:      %zu\n", media.sounds.size());
+    for (const auto& s : media.sounds) {
+      std::printf("  %s %s %d: %s, %d Hz, %s, %.2f s\n", s.kind.c_str(),
+                  s.kind == "stream" ? "of sprite" : "sound", s.id, s.format.c_str(), s.rate,
+                  s.stereo ? "stereo" : "mono", s.seconds);
+    }
+    std::printf("Videos:      %zu\n", media.videos.size());
+    for (const auto& v : media.videos) {
+      std::printf("  video %d: %s, %d x %d, %d frames\n", v.id, v.codec.c_str(), v.width, v.height, v.frames);
+    }
   }
   return kExitOk;
 }

@@ -22,6 +22,7 @@ constexpr const char* kHelp =
     "  render MOVIE -o PICTURE     one frame as a picture\n"
     "  convert MOVIE               a stretch of frames as an animated GIF or still pictures\n"
     "  trace MOVIE --frames N      what the movie's scripts trace while N frames play\n"
+    "  audio MOVIE -o OUT.wav      the movie's mixed sound as a WAV file\n"
     "  encode PICTURES -o OUT.gif  an animated GIF of a picture sequence\n"
     "\n"
     "Run 'gleamcast-cli COMMAND --help' for a command's options.\n"
@@ -46,11 +47,12 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   const std::string command = words[0];
-  if (command == "info" || command == "render" || command == "convert" || command == "trace")
+  if (command == "info" || command == "render" || command == "convert" || command == "trace" ||
+      command == "audio")
     return RunMovieProgram(argv);
   words.erase(words.begin());
   return RunReportingErrors(command, [&] {
     if (command == "encode") return EncodeCommand(words);
-    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, encode)");
+    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, audio, encode)");
   });
 }

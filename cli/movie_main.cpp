@@ -1,5 +1,5 @@
 // gleamcast-cli-movie: the commands of gleamcast-cli that play movies (info, render,
-// convert, trace). gleamcast-cli starts it in its own place with the same arguments.
+// convert, trace, audio). gleamcast-cli starts it in its own place with the same arguments.
 
 #include <cstdio>
 #include <string>
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     if (command == "render") return RenderCommand(words);
     if (command == "convert") return ConvertCommand(words);
     if (command == "trace") return TraceCommand(words);
-    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, encode)");
+    if (command == "audio") return AudioCommand(words);
+    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, audio, encode)");
   });
 }

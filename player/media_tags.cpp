@@ -24,7 +24,8 @@ SoundEncoding ReadEncoding(SwfReader& reader) {
   encoding.sixteen_bit = reader.UB(1) != 0;
   encoding.stereo = reader.UB(1) != 0;
   // Formats with a rate of their own: the rate bits do not apply.
-  if (encoding.format == SoundFormat::kNellymoser16k || encoding.format == SoundFormat::kSpeex) encoding.rate = 16000;
+  if (encoding.format == SoundFormat::kNellymoser16k || encoding.format == SoundFormat::kSpeex)
+    encoding.rate = 16000;
   if (encoding.format == SoundFormat::kNellymoser8k) encoding.rate = 8000;
   return encoding;
 }
@@ -55,79 +56,107 @@ SoundInfo ReadSoundInfo(SwfReader& reader) {
   return info;
 }
 
+// Sound and video tags that are cut short or malformed are dropped without failing the
+// movie: players play such movies silently. What the tag read before the fault is kept
+// where the reader says so.
+template <typename Read>
+void Tolerant(Read read) {
+  try {
+    read();
+  } catch (const SwfError&) {
+  }
+}
+
 }  // namespace
 
 // --- definitions ---
 
 void DefineSound(TagContext& context, SwfReader& reader) {
-  const std::uint16_t id = reader.U16();
-  SoundCharacter sound;
-  sound.encoding = ReadEncoding(reader);
-  sound.sample_count = reader.U32();
-  sound.data = Remaining(reader);
-  context.movie.Define(id, std::move(sound));
+  Tolerant([&] {
+    const std::uint16_t id = reader.U16();
+    SoundCharacter sound;
+    sound.encoding = ReadEncoding(reader);
+    sound.sample_count = reader.U32();
+    sound.data = Remaining(reader);
+    context.movie.Define(id, std::move(sound));
+  });
 }
 
 void DefineButtonSound(TagContext& context, SwfReader& reader) {
-  const std::uint16_t button = reader.U16();
-  ButtonSounds sounds;
-  for (auto& transition : sounds.transitions) {
-    if (reader.AtEnd()) break;
-    const std::uint16_t character = reader.U16();
-    if (character == 0) continue;
-    transition = SoundStart{character, {}, ReadSoundInfo(reader)};
-  }
-  context.movie.mutable_sound_tables().button_sounds.try_emplace(button, std::move(sounds));
+  Tolerant([&] {
+    const std::uint16_t button = reader.U16();
+    ButtonSounds sounds;
+    for (auto& transition : sounds.transitions) {
+      if (reader.AtEnd()) break;
+      const std::uint16_t character = reader.U16();
+      if (character == 0) continue;
+      transition = SoundStart{character, {}, ReadSoundInfo(reader)};
+    }
+    context.movie.mutable_sound_tables().button_sounds.try_emplace(button, std::move(sounds));
+  });
 }
 
 void SymbolClass(TagContext& context, SwfReader& reader) {
-  const int count = reader.U16();
-  for (int i = 0; i < count; ++i) {
-    const std::uint16_t id = reader.U16();
-    context.movie.mutable_sound_tables().symbol_classes.try_emplace(reader.String(), id);
-  }
+  Tolerant([&] {
+    const int count = reader.U16();
+    for (int i = 0; i < count; ++i) {
+      const std::uint16_t id = reader.U16();
+      context.movie.mutable_sound_tables().symbol_classes.try_emplace(reader.String(), id);
+    }
+  });
 }
 
 void DefineVideoStream(TagContext& context, SwfReader& reader) {
-  const std::uint16_t id = reader.U16();
-  VideoCharacter video;
-  video.frame_count = reader.U16();
-  video.width = reader.U16();
-  video.height = reader.U16();
-  reader.UB(4);  // reserved
-  video.deblocking = static_cast<std::uint8_t>(reader.UB(3));
-  video.smoothing = reader.UB(1) != 0;
-  video.codec = reader.U8();
-  video.frames.resize(video.frame_count);
-  context.movie.Define(id, std::move(video));
+  Tolerant([&] {
+    const std::uint16_t id = reader.U16();
+    VideoCharacter video;
+    video.frame_count = reader.U16();
+    video.width = reader.U16();
+    video.height = reader.U16();
+    reader.UB(4);  // reserved
+    video.deblocking = static_cast<std::uint8_t>(reader.UB(3));
+    video.smoothing = reader.UB(1) != 0;
+    video.codec = reader.U8();
+    video.frames.resize(video.frame_count);
+    context.movie.Define(id, std::move(video));
+  });
 }
 
 // --- control tags ---
 
 void StartSound(TagContext& context, SwfReader& reader) {
-  SoundStart start;
-  start.character = reader.U16();
-  start.info = ReadSoundInfo(reader);
-  context.pending.sounds.push_back(std::move(start));
+  Tolerant([&] {
+    SoundStart start;
+    start.character = reader.U16();
+    start.info = ReadSoundInfo(reader);
+    context.pending.sounds.push_back(std::move(start));
+  });
 }
 
 void StartSound2(TagContext& context, SwfReader& reader) {
-  SoundStart start;
-  start.class_name = reader.String();
-  start.info = ReadSoundInfo(reader);
-  context.pending.sounds.push_back(std::move(start));
+  Tolerant([&] {
+    SoundStart start;
+    start.class_name = reader.String();
+    start.info = ReadSoundInfo(reader);
+    context.pending.sounds.push_back(std::move(start));
+  });
 }
 
 // SoundStreamHead and SoundStreamHead2 read alike; the first of a timeline holds.
 void ReadSoundStreamHead(TagContext& context, SwfReader& reader) {
   if (context.timeline.stream_head) return;
-  reader.UB(4);  // reserved
-  ReadEncoding(reader);  // the playback format: a hint for the player's output
+  // A head cut short after its stream format still gives a playable stream.
   SoundStreamHead head;
-  head.encoding = ReadEncoding(reader);
-  head.samples_per_block = reader.U16();
-  if (head.encoding.format == SoundFormat::kMp3 && reader.remaining() >= 2) head.latency_seek = reader.S16();
-  context.timeline.stream_head = head;
+  Tolerant([&] {
+    reader.UB(4);  // reserved
+    reader.UB(4);  // the playback rate, size and type: a hint for the player's output
+    head.encoding = ReadEncoding(reader);
+    context.timeline.stream_head = head;
+    head.samples_per_block = reader.U16();
+    if (head.encoding.format == SoundFormat::kMp3 && reader.remaining() >= 2)
+      head.latency_seek = reader.S16();
+    context.timeline.stream_head = head;
+  });
 }
 
 void SoundStreamBlock(TagContext& context, SwfReader& reader) {
@@ -137,12 +166,14 @@ void SoundStreamBlock(TagContext& context, SwfReader& reader) {
 }
 
 void VideoFrame(TagContext& context, SwfReader& reader) {
-  const std::uint16_t id = reader.U16();
-  const std::uint16_t frame = reader.U16();
-  Character* character = context.movie.FindMutable(id);
-  auto* video = character ? std::get_if<VideoCharacter>(character) : nullptr;
-  if (!video || frame >= video->frames.size()) return;
-  video->frames[frame] = Remaining(reader);
+  Tolerant([&] {
+    const std::uint16_t id = reader.U16();
+    const std::uint16_t frame = reader.U16();
+    Character* character = context.movie.FindMutable(id);
+    auto* video = character ? std::get_if<VideoCharacter>(character) : nullptr;
+    if (!video || frame >= video->frames.size()) return;
+    video->frames[frame] = Remaining(reader);
+  });
 }
 
 }  // namespace gleam::player

@@ -17,6 +17,8 @@ enum class SoundFormat : std::uint8_t {
   kNellymoser16k = 4,
   kNellymoser8k = 5,
   kNellymoser = 6,
+  kG711ALaw = 7,
+  kG711MuLaw = 8,
   kSpeex = 11,
 };
 

@@ -18,8 +18,8 @@ enum class VideoCodec : std::uint8_t {
 // frames the movie does not carry).
 struct VideoCharacter {
   std::uint16_t frame_count = 0;
-  std::uint16_t width = 0;   // pixels
-  std::uint16_t height = 0;  // pixels
+  std::uint16_t width = 0;      // pixels
+  std::uint16_t height = 0;     // pixels
   std::uint8_t deblocking = 0;  // 0 as the stream says, 1 off, 2.. on at a strength
   bool smoothing = false;
   std::uint8_t codec = 0;  // a VideoCodec value, or an unknown code as stored

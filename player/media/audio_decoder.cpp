@@ -49,6 +49,8 @@ const char* CodecNameOf(const player::SoundEncoding& encoding) {
     case SoundFormat::kNellymoser8k:
     case SoundFormat::kNellymoser: return "nellymoser";
     case SoundFormat::kSpeex: return "libspeex";
+    case SoundFormat::kG711ALaw: return "pcm_alaw";
+    case SoundFormat::kG711MuLaw: return "pcm_mulaw";
   }
   return "";
 }
@@ -63,23 +65,28 @@ const char* FormatNameOf(SoundFormat format) {
     case SoundFormat::kNellymoser8k: return "Nellymoser 8 kHz";
     case SoundFormat::kNellymoser: return "Nellymoser";
     case SoundFormat::kSpeex: return "Speex";
+    case SoundFormat::kG711ALaw: return "G.711 A-law";
+    case SoundFormat::kG711MuLaw: return "G.711 mu-law";
   }
   return "unknown";
 }
 
-AudioDecoder::AudioDecoder(const player::SoundEncoding& encoding) : state_(std::make_unique<State>()), encoding_(encoding) {
+AudioDecoder::AudioDecoder(const player::SoundEncoding& encoding)
+    : state_(std::make_unique<State>()), encoding_(encoding) {
   const char* name = CodecNameOf(encoding);
-  if (!*name) throw MediaError("Sound format " + std::to_string(static_cast<int>(encoding.format)) + " is unknown");
+  if (!*name)
+    throw MediaError("Sound format " + std::to_string(static_cast<int>(encoding.format)) + " is unknown");
   const AVCodec* codec = avcodec_find_decoder_by_name(name);
   if (!codec) throw MediaError(std::string("The sound decoder \"") + name + "\" is missing from FFmpeg");
   state_->context = avcodec_alloc_context3(codec);
   state_->frame = av_frame_alloc();
   state_->packet = av_packet_alloc();
-  if (!state_->context || !state_->frame || !state_->packet) throw MediaError("Out of memory for a sound decoder");
+  if (!state_->context || !state_->frame || !state_->packet)
+    throw MediaError("Out of memory for a sound decoder");
   // Nellymoser and Speex are mono whatever the flags say.
-  const bool mono_codec = encoding.format == SoundFormat::kNellymoser16k ||
-                          encoding.format == SoundFormat::kNellymoser8k ||
-                          encoding.format == SoundFormat::kNellymoser || encoding.format == SoundFormat::kSpeex;
+  const bool mono_codec =
+      encoding.format == SoundFormat::kNellymoser16k || encoding.format == SoundFormat::kNellymoser8k ||
+      encoding.format == SoundFormat::kNellymoser || encoding.format == SoundFormat::kSpeex;
   const int channels = (encoding.stereo && !mono_codec) ? 2 : 1;
   av_channel_layout_default(&state_->context->ch_layout, channels);
   state_->context->sample_rate = encoding.rate;
@@ -101,8 +108,8 @@ void AudioDecoder::Decode(const std::uint8_t* data, std::size_t size, StereoSamp
       std::uint8_t* frame_data = nullptr;
       int frame_size = 0;
       const int used = av_parser_parse2(state_->parser, state_->context, &frame_data, &frame_size, data,
-                                        static_cast<int>(std::min<std::size_t>(size, 1 << 20)), AV_NOPTS_VALUE,
-                                        AV_NOPTS_VALUE, 0);
+                                        static_cast<int>(std::min<std::size_t>(size, 1 << 20)),
+                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (used < 0) {
         problem_ = "MP3 data that cannot be parsed";
         return;
@@ -155,7 +162,8 @@ void AudioDecoder::DecodePacket(const std::uint8_t* data, std::size_t size, Ster
     return;
   }
   // FFmpeg reads up to a padding's length past a packet's end.
-  if (av_new_packet(state_->packet, static_cast<int>(size)) < 0) throw MediaError("Out of memory for sound data");
+  if (av_new_packet(state_->packet, static_cast<int>(size)) < 0)
+    throw MediaError("Out of memory for sound data");
   std::copy(data, data + size, state_->packet->data);
   const int sent = avcodec_send_packet(state_->context, state_->packet);
   av_packet_unref(state_->packet);
@@ -181,12 +189,13 @@ void AudioDecoder::ReceiveFrames(StereoSamples& out) {
       problem_ = "A sound frame with an unusable layout";
       continue;
     }
-    if (!state_->resampler || state_->resampler_rate != frame->sample_rate || state_->resampler_format != frame->format ||
-        state_->resampler_channels != channels) {
+    if (!state_->resampler || state_->resampler_rate != frame->sample_rate ||
+        state_->resampler_format != frame->format || state_->resampler_channels != channels) {
       swr_free(&state_->resampler);
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
       if (swr_alloc_set_opts2(&state_->resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &frame->ch_layout,
-                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                              nullptr) < 0 ||
           swr_init(state_->resampler) < 0) {
         swr_free(&state_->resampler);
         av_frame_unref(frame);

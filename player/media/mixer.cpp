@@ -6,8 +6,8 @@
 namespace gleam::media {
 namespace {
 
-float EnvelopeLevel(const std::vector<player::SoundEnvelopePoint>& envelope, std::size_t& index, std::size_t played,
-                    bool right) {
+float EnvelopeLevel(const std::vector<player::SoundEnvelopePoint>& envelope, std::size_t& index,
+                    std::size_t played, bool right) {
   auto level = [right](const player::SoundEnvelopePoint& p) { return (right ? p.right : p.left) / 32768.f; };
   while (index + 1 < envelope.size() && envelope[index + 1].position <= played) ++index;
   const auto& a = envelope[index];
@@ -27,7 +27,8 @@ void Mixer::StartEvent(std::shared_ptr<const StereoSamples> sound, std::uint16_t
   voice.character = character;
   voice.owner = owner;
   voice.start = std::min<std::size_t>(info.in_point.value_or(0), length);
-  voice.end = std::min<std::size_t>(info.out_point.value_or(static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX))), length);
+  voice.end = std::min<std::size_t>(
+      info.out_point.value_or(static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX))), length);
   if (voice.end <= voice.start) return;
   voice.position = std::min(voice.start + offset_frames, voice.end);
   voice.loops_left = std::max<int>(1, info.loops);
@@ -38,7 +39,8 @@ void Mixer::StartEvent(std::shared_ptr<const StereoSamples> sound, std::uint16_t
 }
 
 bool Mixer::IsPlaying(std::uint16_t character) const {
-  return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.character == character; });
+  return std::any_of(voices_.begin(), voices_.end(),
+                     [&](const Voice& v) { return v.character == character; });
 }
 
 void Mixer::StopCharacter(std::uint16_t character) {
@@ -63,15 +65,21 @@ void Mixer::FeedStream(const void* key, SoundOwner owner, const StereoSamples& s
   stream.queue.insert(stream.queue.end(), samples.begin(), samples.end());
 }
 
-void Mixer::ResetStream(const void* key) { streams_.erase(key); }
-void Mixer::StopStreams() { streams_.clear(); }
+void Mixer::ResetStream(const void* key) {
+  streams_.erase(key);
+}
+void Mixer::StopStreams() {
+  streams_.clear();
+}
 
 std::size_t Mixer::StreamQueued(const void* key) const {
   const auto it = streams_.find(key);
   return it == streams_.end() ? 0 : it->second.queue.size() / 2;
 }
 
-void Mixer::SetTransform(SoundOwner owner, const SoundTransform& transform) { transforms_[owner] = transform; }
+void Mixer::SetTransform(SoundOwner owner, const SoundTransform& transform) {
+  transforms_[owner] = transform;
+}
 
 SoundTransform Mixer::Transform(SoundOwner owner) const {
   const auto it = transforms_.find(owner);
@@ -135,11 +143,12 @@ void Mixer::Mix(std::size_t frames, StereoSamples& out) {
       accumulator_[2 * i] += g.ll * l + g.rl * r;
       accumulator_[2 * i + 1] += g.lr * l + g.rr * r;
     }
-    stream.queue.erase(stream.queue.begin(), stream.queue.begin() + static_cast<std::ptrdiff_t>(available * 2));
+    stream.queue.erase(stream.queue.begin(),
+                       stream.queue.begin() + static_cast<std::ptrdiff_t>(available * 2));
     // A stream that ran ahead of the picture by more than a frame drops the surplus.
     if (stream.queue.size() > frames * 2)
-      stream.queue.erase(stream.queue.begin(),
-                         stream.queue.begin() + static_cast<std::ptrdiff_t>(stream.queue.size() - frames * 2));
+      stream.queue.erase(stream.queue.begin(), stream.queue.begin() + static_cast<std::ptrdiff_t>(
+                                                                          stream.queue.size() - frames * 2));
   }
   const std::size_t at = out.size();
   out.resize(at + frames * 2);

@@ -20,7 +20,8 @@ StereoSamples DecodeSound(const player::SoundCharacter& sound, std::string* prob
     // MP3SOUNDDATA: SeekSamples, then the frames.
     if (size < 2) return {};
     const auto seek = static_cast<std::int16_t>(data[0] | (data[1] << 8));
-    if (seek > 0) skip_frames = static_cast<std::size_t>(std::llround(seek * double{kMixRate} / sound.encoding.rate));
+    if (seek > 0)
+      skip_frames = static_cast<std::size_t>(std::llround(seek * double{kMixRate} / sound.encoding.rate));
     data += 2;
     size -= 2;
   }
@@ -29,11 +30,12 @@ StereoSamples DecodeSound(const player::SoundCharacter& sound, std::string* prob
   decoder.Flush(samples);
   if (problem) *problem = decoder.problem();
   std::size_t frames = samples.size() / 2;
-  const std::size_t expected =
-      static_cast<std::size_t>(std::llround(static_cast<double>(sound.sample_count) * kMixRate / sound.encoding.rate));
+  const std::size_t expected = static_cast<std::size_t>(
+      std::llround(static_cast<double>(sound.sample_count) * kMixRate / sound.encoding.rate));
   skip_frames = std::min(skip_frames, frames);
   frames = std::min({frames - skip_frames, expected > 0 ? expected : frames - skip_frames, kMaxEventFrames});
-  if (skip_frames > 0) samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(skip_frames * 2));
+  if (skip_frames > 0)
+    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(skip_frames * 2));
   samples.resize(frames * 2);
   samples.shrink_to_fit();
   return samples;
@@ -161,7 +163,8 @@ void MovieSound::SetVolume(SoundOwner owner, double volume) {
 }
 
 void MovieSound::SetPan(SoundOwner owner, double pan) {
-  mixer_.SetTransform(owner, SoundTransform::Pan(std::clamp(pan, -100.0, 100.0), mixer_.Transform(owner).volume));
+  mixer_.SetTransform(owner,
+                      SoundTransform::Pan(std::clamp(pan, -100.0, 100.0), mixer_.Transform(owner).volume));
 }
 
 double MovieSound::DurationMs(std::uint16_t character) {

@@ -24,7 +24,10 @@ class MovieSound : public player::FrameListener {
   void EnterShownFrames(const player::Stage& stage);
   void FrameEntered(const player::SpriteInstance& instance) override;
   // The timeline jumped (a go-to from outside): streams start again from the next frame.
-  void TimelineJumped() { mixer_.StopStreams(); streams_.clear(); }
+  void TimelineJumped() {
+    mixer_.StopStreams();
+    streams_.clear();
+  }
 
   // Appends one frame interval of the mix to `out` (the intervals alternate in length so
   // that the sound keeps the frame rate exactly).
@@ -36,7 +39,9 @@ class MovieSound : public player::FrameListener {
   bool StartSound(std::uint16_t character, SoundOwner owner, double offset_seconds = 0, int loops = 1);
   void StopSounds(SoundOwner owner) { mixer_.StopOwner(owner); }  // nullptr: all sounds
   void StopSound(std::uint16_t character) { mixer_.StopCharacter(character); }
-  void SetTransform(SoundOwner owner, const SoundTransform& transform) { mixer_.SetTransform(owner, transform); }
+  void SetTransform(SoundOwner owner, const SoundTransform& transform) {
+    mixer_.SetTransform(owner, transform);
+  }
   SoundTransform Transform(SoundOwner owner) const { return mixer_.Transform(owner); }
   void SetVolume(SoundOwner owner, double volume);
   void SetPan(SoundOwner owner, double pan);

@@ -119,6 +119,8 @@ QRectF Renderer::DeviceBounds(const DisplayObject& object, const QTransform& par
     bounds = transform.mapRect(TwipsToRectF(edit->bounds).adjusted(0, 0, 20, 20));
   } else if (const auto* morph = std::get_if<MorphShapeCharacter>(object.character)) {
     bounds = transform.mapRect(TwipsToRectF(morph->start_bounds) | TwipsToRectF(morph->end_bounds));
+  } else if (const auto* video = std::get_if<VideoCharacter>(object.character)) {
+    bounds = transform.mapRect(QRectF(0, 0, video->width * 20.0, video->height * 20.0));
   } else {
     return {};
   }

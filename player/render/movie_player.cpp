@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <cstdio>
 #include <iterator>
 
+#include "player/media/movie_sound.h"
 #include "player/movie.h"
 #include "player/render/renderer.h"
 #include "player/render/script_engines.h"
@@ -52,8 +54,40 @@ int ParseHexColour(const std::string& text) {
 
 }  // namespace
 
-MoviePlayer::MoviePlayer() = default;
+MoviePlayer::MoviePlayer() {
+  problems_.SetSink([](const std::string& problem) { std::fprintf(stderr, "gleamcast: %s\n", problem.c_str()); });
+}
 MoviePlayer::~MoviePlayer() = default;
+
+void MoviePlayer::SetSoundEnabled(bool enabled) {
+  sound_enabled_ = enabled;
+  if (!enabled) {
+    if (stage_) stage_->SetFrameListener(nullptr);
+    sound_.reset();
+    sound_out_.clear();
+    return;
+  }
+  if (!sound_) StartSound();
+}
+
+// Sound from the frame now shown on: its sounds start and its interval is mixed.
+void MoviePlayer::StartSound() {
+  if (!sound_enabled_ || !stage_) return;
+  sound_ = std::make_unique<media::MovieSound>(*movie_, FrameRate(), problems_);
+  stage_->SetFrameListener(sound_.get());
+  sound_->EnterShownFrames(*stage_);
+  sound_->MixFrame(sound_out_);
+}
+
+void MoviePlayer::AfterTick() {
+  if (sound_) sound_->MixFrame(sound_out_);
+}
+
+std::vector<std::int16_t> MoviePlayer::TakeSound() {
+  std::vector<std::int16_t> out;
+  out.swap(sound_out_);
+  return out;
+}
 
 void MoviePlayer::Load(const std::string& path) {
   Unload();
@@ -72,6 +106,7 @@ void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::str
   stage->SetScriptEngine(engine.get());
   stage->SetTraceOutput(environment_.trace);
   stage->Start();
+  renderer->SetProblemReport(&problems_);
   movie_ = std::move(movie);
   stage_ = std::move(stage);
   engine_ = std::move(engine);
@@ -81,9 +116,12 @@ void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::str
   pending_ms_ = 0.0;
   zoom_ = 1.0;
   bgcolor_override_ = -1;
+  StartSound();
 }
 
 void MoviePlayer::Unload() {
+  sound_.reset();
+  sound_out_.clear();
   renderer_.reset();
   engine_.reset();
   stage_.reset();
@@ -114,19 +152,23 @@ void MoviePlayer::StopPlay() {
 }
 
 void MoviePlayer::Back() {
-  if (stage_) stage_->GotoFrame(std::max(0, stage_->current_frame() - 1));
+  if (stage_) GotoFrame(std::max(0, stage_->current_frame() - 1));
 }
 
 void MoviePlayer::Forward() {
-  if (stage_) stage_->GotoFrame(std::min(stage_->total_frames() - 1, stage_->current_frame() + 1));
+  if (stage_) GotoFrame(std::min(stage_->total_frames() - 1, stage_->current_frame() + 1));
 }
 
 void MoviePlayer::GotoFrame(int frame) {
-  if (stage_) stage_->GotoFrame(frame);
+  if (!stage_) return;
+  stage_->GotoFrame(frame);
+  if (sound_) sound_->TimelineJumped();
 }
 
 void MoviePlayer::Tick() {
-  if (stage_ && playing_) stage_->Advance();
+  if (!stage_ || !playing_) return;
+  stage_->Advance();
+  AfterTick();
 }
 
 void MoviePlayer::AdvanceTime(double milliseconds) {
@@ -136,6 +178,7 @@ void MoviePlayer::AdvanceTime(double milliseconds) {
   int ticks = 0;
   while (pending_ms_ >= interval && ticks < kMaxCatchUpTicks) {
     stage_->Advance();
+    AfterTick();
     pending_ms_ -= interval;
     ++ticks;
   }

@@ -7,10 +7,15 @@
 #include "imaging/bitmap.h"
 #include "player/script_engine.h"
 #include "player/script_environment.h"
+#include "player/media/media_error.h"
 #include "player/stage_quality.h"
 #include "player/swf_error.h"
 
 class QImage;
+
+namespace gleam::media {
+class MovieSound;
+}
 
 namespace gleam::player {
 
@@ -50,6 +55,8 @@ class MoviePlayer {
 
   // The path of the loaded movie; empty when none is loaded.
   const std::string& Movie() const { return path_; }
+  // The parsed movie; nullptr when none is loaded.
+  const class Movie* ParsedMovie() const { return movie_.get(); }
   // 4 when a movie is loaded and usable, 0 otherwise.
   int ReadyState() const;
 
@@ -70,6 +77,19 @@ class MoviePlayer {
   void Tick();
   // Accumulates `milliseconds` of real time and ticks once per elapsed frame interval.
   void AdvanceTime(double milliseconds);
+
+  // Sound: off until enabled. While on, each frame the movie shows by playing (the first
+  // frame after a load, then every tick) adds one frame interval of its mixed sound, 44.1 kHz
+  // stereo interleaved 16-bit samples, to a buffer that TakeSound() empties.
+  void SetSoundEnabled(bool enabled);
+  bool SoundEnabled() const { return sound_enabled_; }
+  std::vector<std::int16_t> TakeSound();
+  // The movie's sound for a script engine's Sound object (nullptr while sound is off).
+  media::MovieSound* Sound() { return sound_.get(); }
+  // Problems with the movie's sound and video go to `sink`, each once (by default one line
+  // on standard error each).
+  void SetMediaProblemSink(media::ProblemReport::Sink sink) { problems_.SetSink(std::move(sink)); }
+  const media::ProblemReport& MediaProblems() const { return problems_; }
 
   // Zoom(0) shows the whole movie area again; Zoom(p) with p > 0 zooms in to p percent of
   // the current view's area around its centre.
@@ -124,6 +144,12 @@ class MoviePlayer {
   StageQuality quality_ = kDefaultStageQuality;
   int background_colour_ = -1;
   int bgcolor_override_ = -1;
+  media::ProblemReport problems_;
+  bool sound_enabled_ = false;
+  std::unique_ptr<media::MovieSound> sound_;
+  std::vector<std::int16_t> sound_out_;
+  void StartSound();
+  void AfterTick();
 };
 
 }  // namespace gleam::player

@@ -129,6 +129,8 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
     text_.DrawEditText(painter, *edit, transform, cxform);
   } else if (const auto* morph = std::get_if<MorphShapeCharacter>(object.character)) {
     DrawMorph(painter, object, *morph, transform, cxform);
+  } else if (const auto* video = std::get_if<VideoCharacter>(object.character)) {
+    DrawVideo(painter, object, *video, transform);
   }
 }
 

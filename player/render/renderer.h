@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QTransform>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "player/media/video_decoder.h"
 #include "player/render/bitmap_images.h"
 #include "player/render/shape_geometry.h"
 #include "player/render/text_painter.h"
@@ -34,6 +36,8 @@ class Renderer {
   // `stage_to_device` mapping stage twips to target pixels.
   void Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background,
               StageQuality quality = kDefaultStageQuality);
+  // Where problems with embedded video go (each once); without one they are dropped.
+  void SetProblemReport(media::ProblemReport* problems) { problems_ = problems; }
 
  private:
   void DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
@@ -70,6 +74,8 @@ class Renderer {
   QRectF DeviceBounds(const DisplayObject& object, const QTransform& parent, int nesting);
   // A cleared layer of `size` over a buffer kept for the current layer nesting level.
   QImage LayerBuffer(QSize size);
+  void DrawVideo(QPainter& painter, const DisplayObject& object, const VideoCharacter& video,
+                 const QTransform& transform);
   void DrawMorph(QPainter& painter, const DisplayObject& object, const MorphShapeCharacter& morph,
                  const QTransform& transform, const ColorTransform& cxform);
 
@@ -103,6 +109,10 @@ class Renderer {
   TextPainter text_;
   // Morph shapes at the ratios shown, by character id and ratio.
   std::unordered_map<std::uint32_t, std::pair<Shape, ShapeGeometry>> morphs_;
+  // Embedded video streams by character id, each holding only the picture it shows.
+  std::unordered_map<std::uint16_t, std::unique_ptr<media::VideoStream>> videos_;
+  media::ProblemReport own_problems_;
+  media::ProblemReport* problems_ = &own_problems_;
   const DisplayObject* effects_object_ = nullptr;
   const DisplayObject* deferred_cxform_object_ = nullptr;
   int layer_depth_ = 0;
