@@ -292,7 +292,7 @@ TEST(CliInfoRender, DescribesTheMovieAndDrawsFrames) {
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.out,
             "{\"file\":\"clip.swf\",\"width\":48,\"height\":36,\"frames\":8,\"frame_rate\":12,\"version\":8,"
-            "\"compression\":\"none\",\"background\":\"#F0ECDC\"}\n");
+            "\"compression\":\"none\",\"background\":\"#F0ECDC\",\"sounds\":[],\"videos\":[]}\n");
 
   CliResult seek = space.Run({"render", "clip.swf", "--frame", "3", "-o", "seek.bmp"});
   CliResult play = space.Run({"render", "clip.swf", "--frames", "4", "-o", "play.bmp", "--size", "48x36"});
