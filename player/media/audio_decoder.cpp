@@ -18,6 +18,16 @@ using player::SoundFormat;
 // Nellymoser data goes to the decoder in packets of whole 64-byte blocks.
 constexpr std::size_t kNellymoserPacket = 64 * 16;
 
+// `frames` frames of `channels` channels were written at `at`: makes them stereo frames in
+// place and cuts `out` after them.
+void Widen(StereoSamples& out, std::size_t at, int frames, int channels) {
+  const auto n = static_cast<std::size_t>(frames);
+  if (channels == 1) {
+    for (std::size_t i = n; i-- > 0;) out[at + 2 * i] = out[at + 2 * i + 1] = out[at + i];
+  }
+  out.resize(at + n * 2);
+}
+
 }  // namespace
 
 struct AudioDecoder::State {
@@ -151,7 +161,7 @@ void AudioDecoder::Flush(StereoSamples& out) {
       out.resize(at + static_cast<std::size_t>(pending) * 2);
       std::uint8_t* target = reinterpret_cast<std::uint8_t*>(out.data() + at);
       const int got = swr_convert(state_->resampler, &target, pending, nullptr, 0);
-      out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
+      Widen(out, at, std::max(got, 0), state_->resampler_channels);
     }
   }
 }
@@ -192,8 +202,11 @@ void AudioDecoder::ReceiveFrames(StereoSamples& out) {
     if (!state_->resampler || state_->resampler_rate != frame->sample_rate ||
         state_->resampler_format != frame->format || state_->resampler_channels != channels) {
       swr_free(&state_->resampler);
-      AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      if (swr_alloc_set_opts2(&state_->resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &frame->ch_layout,
+      // Mono stays mono through the resampler and is then copied to both sides at full
+      // level, as Flash plays it (a mono-to-stereo mix would lower it by 3 dB).
+      AVChannelLayout layout;
+      av_channel_layout_default(&layout, channels);
+      if (swr_alloc_set_opts2(&state_->resampler, &layout, AV_SAMPLE_FMT_S16, kMixRate, &layout,
                               static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                               nullptr) < 0 ||
           swr_init(state_->resampler) < 0) {
@@ -212,7 +225,7 @@ void AudioDecoder::ReceiveFrames(StereoSamples& out) {
       std::uint8_t* target = reinterpret_cast<std::uint8_t*>(out.data() + at);
       const int got = swr_convert(state_->resampler, &target, capacity,
                                   const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-      out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
+      Widen(out, at, std::max(got, 0), channels);
     }
     av_frame_unref(frame);
   }

@@ -63,6 +63,7 @@ void Mixer::FeedStream(const void* key, SoundOwner owner, const StereoSamples& s
   Stream& stream = streams_[key];
   stream.owner = owner;
   stream.queue.insert(stream.queue.end(), samples.begin(), samples.end());
+  stream.newest_block += samples.size();
 }
 
 void Mixer::ResetStream(const void* key) {
@@ -137,6 +138,12 @@ void Mixer::Mix(std::size_t frames, StereoSamples& out) {
   std::erase_if(voices_, [](const Voice& v) { return v.position >= v.end && v.loops_left <= 1; });
   for (auto& [key, stream] : streams_) {
     const Gains g = GainsOf(stream.owner);
+    const std::size_t older = stream.queue.size() - std::min(stream.queue.size(), stream.newest_block);
+    const std::size_t slack = frames / 2 * 2;
+    if (older > slack)
+      stream.queue.erase(stream.queue.begin(),
+                         stream.queue.begin() + static_cast<std::ptrdiff_t>(older - slack));
+    stream.newest_block = 0;
     const std::size_t available = std::min(frames, stream.queue.size() / 2);
     for (std::size_t i = 0; i < available; ++i) {
       const float l = stream.queue[2 * i], r = stream.queue[2 * i + 1];

@@ -42,8 +42,9 @@ class Mixer {
   // Milliseconds into the newest sound of `owner` (of any owner for nullptr); 0 when none.
   double PositionMs(SoundOwner owner) const;
 
-  // Appends `frames` stereo frames of the mix to `out`. After it each stream holds at most
-  // `frames` queued frames more: the surplus of a stream that ran ahead is dropped.
+  // Appends `frames` stereo frames of the mix to `out`. A stream whose samples before its
+  // newest block would play for more than half of `frames` (it ran ahead of the picture)
+  // drops the oldest of them first, so that the newest block starts within half a frame.
   void Mix(std::size_t frames, StereoSamples& out);
   std::size_t voice_count() const { return voices_.size(); }
 
@@ -63,6 +64,7 @@ class Mixer {
   struct Stream {
     SoundOwner owner = nullptr;
     std::deque<std::int16_t> queue;  // interleaved
+    std::size_t newest_block = 0;    // samples of the block fed since the last mix
   };
   struct Gains {
     float ll, lr, rr, rl;

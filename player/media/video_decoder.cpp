@@ -152,7 +152,9 @@ void VideoStream::DecodeFrame(int frame) {
     return;
   }
   while (avcodec_receive_frame(codec_->context, codec_->frame) >= 0) {
-    if (!ConvertPicture())
+    if (ConvertPicture())
+      has_picture_ = true;
+    else
       problems_.Report(std::string(VideoCodecLabelOf(video_.codec)) +
                        " video frame in an unusable pixel format");
     av_frame_unref(codec_->frame);
