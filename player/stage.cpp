@@ -25,7 +25,7 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
 }
 
 const Timeline& EmptyTimeline() {
-  static const Timeline timeline{std::vector<Frame>(1)};
+  static const Timeline timeline{std::vector<Frame>(1), {}};
   return timeline;
 }
 

@@ -23,6 +23,7 @@ struct PlayedSound {
   explicit PlayedSound(const test_support::Bytes& swf) {
     movie = player::Movie::Parse(swf);
     stage = std::make_unique<player::Stage>(*movie);
+    stage->Start();
     sound = std::make_unique<media::MovieSound>(*movie, movie->header().frame_rate, problems);
     stage->SetFrameListener(sound.get());
     sound->EnterShownFrames(*stage);
