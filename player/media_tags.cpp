@@ -96,16 +96,6 @@ void DefineButtonSound(TagContext& context, SwfReader& reader) {
   });
 }
 
-void SymbolClass(TagContext& context, SwfReader& reader) {
-  Tolerant([&] {
-    const int count = reader.U16();
-    for (int i = 0; i < count; ++i) {
-      const std::uint16_t id = reader.U16();
-      context.movie.mutable_sound_tables().symbol_classes.try_emplace(reader.String(), id);
-    }
-  });
-}
-
 void DefineVideoStream(TagContext& context, SwfReader& reader) {
   Tolerant([&] {
     const std::uint16_t id = reader.U16();

@@ -14,7 +14,6 @@ enum MediaTagCode : std::uint16_t {
   kSoundStreamHead2 = 45,
   kDefineVideoStream = 60,
   kVideoFrame = 61,
-  kSymbolClass = 76,
   kStartSound2 = 89,
 };
 
@@ -23,7 +22,6 @@ inline constexpr std::uint32_t kMaxSoundSamples = 44100u * 60u * 30u;
 
 void DefineSound(TagContext& context, SwfReader& reader);
 void DefineButtonSound(TagContext& context, SwfReader& reader);
-void SymbolClass(TagContext& context, SwfReader& reader);
 void DefineVideoStream(TagContext& context, SwfReader& reader);
 
 void StartSound(TagContext& context, SwfReader& reader);

@@ -76,7 +76,6 @@ struct ButtonSounds {
 // Sound tables of a movie beside its dictionary.
 struct MovieSoundTables {
   std::unordered_map<std::uint16_t, ButtonSounds> button_sounds;  // by button id
-  std::unordered_map<std::string, std::uint16_t> symbol_classes;  // SymbolClass names
 };
 
 }  // namespace gleam::player

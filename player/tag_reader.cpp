@@ -158,7 +158,7 @@ const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
       {kDefineButton, DefineButton1},         {kDefineButton2, DefineButton2},
       {kDefineButtonCxform, DefineButtonCxform}, {kDefineScalingGrid, DefineScalingGrid},
       {kDefineSound, DefineSound},            {kDefineButtonSound, DefineButtonSound},
-      {kSymbolClass, SymbolClass},            {kDefineVideoStream, DefineVideoStream},
+      {kDefineVideoStream, DefineVideoStream},
   };
   return table;
 }

@@ -1,6 +1,7 @@
 #include "player/media/movie_sound.h"
 
 #include <cmath>
+#include <optional>
 #include <variant>
 
 namespace gleam::media {
@@ -68,13 +69,16 @@ void MovieSound::FrameEntered(const player::SpriteInstance& instance) {
 void MovieSound::Start(const player::SoundStart& start, SoundOwner owner) {
   std::uint16_t character = start.character;
   if (!start.class_name.empty()) {
-    const auto& classes = movie_.sound_tables().symbol_classes;
-    const auto it = classes.find(start.class_name);
-    if (it == classes.end()) {
+    // SymbolClass entries of the root timeline bind class names to characters.
+    std::optional<std::uint16_t> found;
+    for (const player::Frame& frame : movie_.root().frames)
+      for (const auto& entry : frame.symbol_classes)
+        if (!found && entry.class_name == start.class_name) found = entry.character;
+    if (!found) {
       problems_.Report("StartSound2 names the class \"" + start.class_name + "\", which no sound exports");
       return;
     }
-    character = it->second;
+    character = *found;
   }
   if (start.info.sync_stop) {
     mixer_.StopCharacter(character);
