@@ -165,6 +165,7 @@ void TForm1::CreatePlayers() {
     flash_capture = new movie::TShockwaveFlash();
     flash_preview->SetBackgroundColor(-1);
     flash_capture->SetBackgroundColor(-1);
+    flash_preview->SetSoundOutput(true);  // the capture instance stays silent
     flash_preview->setParent(Panel3);
     flash_capture->setParent(Panel3);
     flash_preview->hide();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "converter/movie/ui/audio_output.h"
 #include "imaging/bitmap.h"
 #include "player/render/movie_player.h"
 
@@ -47,7 +48,8 @@ class TShockwaveFlash : public QWidget {
   gleam::player::StageQuality Quality() const { return player_.Quality(); }
 
   // The control's right-click menu: a "Quality" submenu with Low, Medium, High and Best, the
-  // current one checked. Choosing one sets it and emits QualityChosen.
+  // current one checked; choosing one sets it and emits QualityChosen. While the control
+  // plays sound, "Mute" and a "Volume" submenu follow.
   QMenu* ContextMenu();
 
   void SetScaleMode(int mode);
@@ -62,6 +64,11 @@ class TShockwaveFlash : public QWidget {
   void PaintTo(imaging::Bitmap& target);
 
   gleam::player::MoviePlayer& player() { return player_; }
+
+  // Plays the movie's sound while it plays (the preview does; the capture instance stays
+  // silent). Without an audio device the movie plays silently and the player mixes nothing.
+  void SetSoundOutput(bool on);
+  AudioOutput* audio() { return audio_.get(); }
 
  signals:
   // Emitted after the shown frame changed (a tick, a step or a seek).
@@ -85,6 +92,10 @@ class TShockwaveFlash : public QWidget {
   QString movie_path_;
   QString load_error_;
   QMenu* context_menu_ = nullptr;
+  QMenu* quality_menu_ = nullptr;
+  QAction* mute_action_ = nullptr;
+  QMenu* volume_menu_ = nullptr;
+  std::unique_ptr<AudioOutput> audio_;
 };
 
 }  // namespace gleam::movie
