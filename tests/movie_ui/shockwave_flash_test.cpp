@@ -95,6 +95,33 @@ TEST(TShockwaveFlash, TheContextMenuChoosesTheQuality) {
   EXPECT_TRUE(quality->actions().back()->isChecked());
 }
 
+TEST(TShockwaveFlash, SoundControlsAppearOnlyWhileSoundCanBeHeard) {
+  App();
+  TShockwaveFlash flash;
+  const auto sound_entries_shown = [&flash] {
+    QStringList shown;
+    for (QAction* action : flash.ContextMenu()->actions())
+      if (action->isVisible() && action->text() != "Quality") shown << action->text();
+    return shown;
+  };
+  EXPECT_TRUE(sound_entries_shown().isEmpty()) << "the capture instance has no sound";
+  flash.SetSoundOutput(true);
+  if (flash.audio() == nullptr) {
+    // No audio device: the movie plays silently and nothing is mixed for it.
+    EXPECT_FALSE(flash.player().SoundEnabled());
+    EXPECT_TRUE(sound_entries_shown().isEmpty());
+  } else {
+    EXPECT_TRUE(flash.player().SoundEnabled());
+    EXPECT_EQ(sound_entries_shown(), QStringList({"Mute", "Volume"}));
+    QAction* mute = flash.ContextMenu()->actions()[1];
+    mute->trigger();
+    EXPECT_TRUE(flash.audio()->muted());
+  }
+  flash.SetSoundOutput(false);
+  EXPECT_FALSE(flash.player().SoundEnabled());
+  EXPECT_TRUE(sound_entries_shown().isEmpty());
+}
+
 TEST(TShockwaveFlash, PlaysInRealTimeOnItsTimer) {
   App();
   TShockwaveFlash flash;

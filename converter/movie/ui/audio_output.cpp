@@ -15,10 +15,25 @@ constexpr int kBytesPerSecond = kRate * 2 * 2;
 // The most sound that may wait for the device: a quarter of a second.
 constexpr int kMaxQueueBytes = kBytesPerSecond / 4;
 
+// The sound server's own complaint when it cannot be reached is left out: the output says
+// it once, in its own words.
+QtMessageHandler previous_handler = nullptr;
+void QuietAboutTheSoundServer(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("PulseAudioService:"))) return;
+  if (previous_handler) previous_handler(type, context, message);
+}
+
+QAudioDevice DefaultOutput() {
+  previous_handler = qInstallMessageHandler(QuietAboutTheSoundServer);
+  QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  qInstallMessageHandler(previous_handler);
+  return device;
+}
+
 }  // namespace
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent) {
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  const QAudioDevice device = DefaultOutput();
   QAudioFormat format;
   format.setSampleRate(kRate);
   format.setChannelCount(2);
