@@ -51,6 +51,10 @@ class ScriptEngine {
 
   // A new frame begins, before any clip's events or timeline: due timers run here.
   virtual void FrameStarting() {}
+  // The frame's timelines are built and the scripts they queued have run: after the start,
+  // after each frame played and after a go-to from outside. ActionScript 3 runs its frame
+  // scripts and its frame events here.
+  virtual void FrameConstructed() {}
 
   // Called between frames, when no script runs: the engine may free what nothing reaches.
   virtual void CollectGarbage() = 0;

@@ -66,6 +66,7 @@ void Stage::Start() {
   ApplyCommands(root_, 0, created);
   EnterFrame(root_, 0, created);
   RunQueuedScripts();
+  if (engine_) engine_->FrameConstructed();
 }
 
 DisplayObject* Stage::Find(DisplayObjectId id) {
@@ -324,6 +325,7 @@ void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& 
 void Stage::GotoFrame(int frame) {
   Seek(root_, frame);
   RunQueuedScripts();
+  if (engine_) engine_->FrameConstructed();
 }
 
 void Stage::Advance() {
@@ -348,6 +350,7 @@ void Stage::Advance() {
     Seek(*clip, instance.current_frame + 1 >= count ? 0 : instance.current_frame + 1);
   }
   RunQueuedScripts();
+  if (engine_) engine_->FrameConstructed();
 }
 
 // --- what scripts do ---

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/stage.h"
 #include "player/timeline.h"
 
 namespace gleam::avm2 {
@@ -79,6 +80,29 @@ Object* AllocEvent(VM& vm, ClassObject*) {
 
 Object* Abstract(VM& vm, ClassObject* klass) {
   vm.ThrowError(ErrorType::kArgumentError, 2012, {klass->qname.name->text() + u"$"});
+}
+
+// The stage's running timeline behind a clip node, or null for a clip that lives in scripts only.
+player::SpriteInstance* StageClip(VM& vm, const DisplayNode* node) {
+  DisplayHost* host = Display(vm).host;
+  if (!host || !node->stage_id) return nullptr;
+  player::DisplayObject* object = host->StageObject(node);
+  return object ? object->sprite.get() : nullptr;
+}
+
+int ClipCurrentFrame(VM& vm, const DisplayNode* node) {
+  const player::SpriteInstance* clip = StageClip(vm, node);
+  return clip ? clip->current_frame + 1 : node->current_frame;
+}
+
+int ClipTotalFrames(VM& vm, const DisplayNode* node) {
+  const player::SpriteInstance* clip = StageClip(vm, node);
+  return clip ? static_cast<int>(clip->timeline->frames.size()) : node->total_frames;
+}
+
+const player::Timeline* ClipTimeline(VM& vm, const DisplayNode* node) {
+  const player::SpriteInstance* clip = StageClip(vm, node);
+  return clip ? clip->timeline : node->timeline;
 }
 
 // --- EventDispatcher ---
@@ -170,6 +194,11 @@ Value DispatchEvent(VM& vm, Value self, Args args) {
 }
 
 void EventDispatcherCtor(VM&, Object*, Args) {}
+
+// A container's constructor builds the children its timeline placed before it ran.
+void ContainerCtor(VM& vm, Object* instance, Args) {
+  if (DisplayHost* host = Display(vm).host) host->ConstructChildren(static_cast<DisplayNode*>(instance));
+}
 
 // --- Event ---
 
@@ -392,20 +421,23 @@ Value Contains(VM& vm, Value self, Args args) {
 // --- MovieClip ---
 
 Value CurrentFrame(VM& vm, Value self, Args) {
-  return Value::Int(Node(vm, self)->current_frame);
+  return Value::Int(ClipCurrentFrame(vm, Node(vm, self)));
 }
 Value TotalFrames(VM& vm, Value self, Args) {
-  return Value::Int(Node(vm, self)->total_frames);
+  return Value::Int(ClipTotalFrames(vm, Node(vm, self)));
 }
 Value IsPlaying(VM& vm, Value self, Args) {
-  return Value::Bool(Node(vm, self)->playing);
+  DisplayNode* node = Node(vm, self);
+  const player::SpriteInstance* clip = StageClip(vm, node);
+  return Value::Bool(clip ? clip->playing : node->playing);
 }
 
 Value CurrentLabel(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  if (!node->timeline) return Value::Null();
-  for (int f = node->current_frame; f >= 1; --f) {
-    const auto& frames = node->timeline->frames;
+  const player::Timeline* timeline = ClipTimeline(vm, node);
+  if (!timeline) return Value::Null();
+  for (int f = ClipCurrentFrame(vm, node); f >= 1; --f) {
+    const auto& frames = timeline->frames;
     if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
       return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
   }
@@ -414,9 +446,10 @@ Value CurrentLabel(VM& vm, Value self, Args) {
 
 Value CurrentFrameLabel(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  if (!node->timeline) return Value::Null();
-  const auto& frames = node->timeline->frames;
-  const int f = node->current_frame;
+  const player::Timeline* timeline = ClipTimeline(vm, node);
+  if (!timeline) return Value::Null();
+  const auto& frames = timeline->frames;
+  const int f = ClipCurrentFrame(vm, node);
   if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
     return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
   return Value::Null();
@@ -426,7 +459,7 @@ Value AddFrameScript(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     const int frame = vm.ToInt32(args[i]);
-    if (frame < 0 || frame >= std::max(node->total_frames, 1)) continue;
+    if (frame < 0 || frame >= std::max(ClipTotalFrames(vm, node), 1)) continue;
     if (args[i + 1].IsNullish())
       node->frame_scripts.erase(frame);
     else
@@ -435,19 +468,24 @@ Value AddFrameScript(VM& vm, Value self, Args args) {
   return Value();
 }
 
+void SetPlaying(VM& vm, DisplayNode* node, bool playing) {
+  node->playing = playing;
+  if (StageClip(vm, node)) Display(vm).host->SetPlaying(node, playing);
+}
+
 Value Stop(VM& vm, Value self, Args) {
-  Node(vm, self)->playing = false;
+  SetPlaying(vm, Node(vm, self), false);
   return Value();
 }
 Value Play(VM& vm, Value self, Args) {
-  Node(vm, self)->playing = true;
+  SetPlaying(vm, Node(vm, self), true);
   return Value();
 }
 
 int FrameArgument(VM& vm, DisplayNode* node, const Value& v) {
   if (v.IsString()) {
     const std::u16string& text = v.string->text();
-    const int frame = FrameOfLabel(node, text);
+    const int frame = FrameOfLabel(vm, node, text);
     if (frame > 0) return frame;
     const double d = StringToNumber(text);
     if (!std::isnan(d)) return static_cast<int>(d);
@@ -457,7 +495,11 @@ int FrameArgument(VM& vm, DisplayNode* node, const Value& v) {
 }
 
 void Goto(VM& vm, DisplayNode* node, int frame, bool play) {
-  frame = std::clamp(frame, 1, std::max(node->total_frames, 1));
+  frame = std::clamp(frame, 1, std::max(ClipTotalFrames(vm, node), 1));
+  if (StageClip(vm, node)) {
+    Display(vm).host->Goto(node, frame - 1, play);
+    return;
+  }
   node->playing = play;
   if (frame == node->current_frame) return;
   node->current_frame = frame;
@@ -477,12 +519,12 @@ Value GotoAndPlay(VM& vm, Value self, Args args) {
 }
 Value NextFrame(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, node->current_frame + 1, false);
+  Goto(vm, node, ClipCurrentFrame(vm, node) + 1, false);
   return Value();
 }
 Value PrevFrame(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, node->current_frame - 1, false);
+  Goto(vm, node, ClipCurrentFrame(vm, node) - 1, false);
   return Value();
 }
 
@@ -528,10 +570,11 @@ ClassObject* EventClass(VM& vm) {
   return vm.FindClass(u"flash.events.Event");
 }
 
-int FrameOfLabel(const DisplayNode* clip, const std::u16string& label) {
-  if (!clip->timeline) return 0;
+int FrameOfLabel(VM& vm, const DisplayNode* clip, const std::u16string& label) {
+  const player::Timeline* timeline = ClipTimeline(vm, clip);
+  if (!timeline) return 0;
   const std::string utf8 = Utf16ToUtf8(label);
-  const auto& frames = clip->timeline->frames;
+  const auto& frames = timeline->frames;
   for (std::size_t i = 0; i < frames.size(); ++i)
     for (const std::string& l : frames[i].labels)
       if (l == utf8) return static_cast<int>(i) + 1;
@@ -644,7 +687,7 @@ void InstallDisplayStubs(VM& vm) {
     vm.DefineProtoMethod(graphics, name, Ignore, 0);
   ClassObject* sprite = vm.DefineClass(u"flash.display", u"Sprite", container);
   vm.DefineAccessor(sprite, u"graphics", Graphics, nullptr);
-  for (ClassObject* klass : {sprite}) klass->native_ctor = EventDispatcherCtor;
+  container->native_ctor = ContainerCtor;
   ClassObject* clip = vm.DefineClass(u"flash.display", u"MovieClip", sprite);
   clip->is_sealed = false;
   vm.DefineAccessor(clip, u"currentFrame", CurrentFrame, nullptr);
@@ -665,6 +708,10 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
   vm.DefineClass(u"flash.display", u"Shape", display_object);
+  vm.DefineClass(u"flash.display", u"MorphShape", display_object);
+  vm.DefineClass(u"flash.display", u"SimpleButton", interactive);
+  vm.DefineClass(u"flash.text", u"StaticText", display_object);
+  vm.DefineClass(u"flash.text", u"TextField", interactive);
   vm.DefineClass(u"flash.display", u"Bitmap", display_object);
   for (const char16_t* abstract : {u"AVM1Movie"})
     vm.DefineClass(u"flash.display", abstract, display_object, Abstract);

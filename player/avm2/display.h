@@ -8,7 +8,8 @@
 
 namespace gleam::player {
 struct Timeline;
-}
+struct DisplayObject;
+}  // namespace gleam::player
 
 namespace gleam::avm2 {
 
@@ -38,7 +39,27 @@ class DisplayNode : public Object {
   bool playing = true;
   std::map<int, Value> frame_scripts;  // 0-based frame
   bool frame_script_pending = false;
+  // The stage's display object this node stands for (0: none, the node lives in scripts only).
+  std::uint64_t stage_id = 0;
+  bool constructed = false;
+  int scripted_frame = -1;  // the 0-based frame whose script last ran on the stage
   void Trace(Tracer& tracer) const override;
+};
+
+// What the display classes ask of the player whose stage holds the display objects: the
+// stage's object behind a node, and moving a real timeline.
+class DisplayHost {
+ public:
+  virtual ~DisplayHost() = default;
+  // The live stage object of `node`, or null when it has none.
+  virtual player::DisplayObject* StageObject(const DisplayNode* node) = 0;
+  // Moves `clip`'s timeline to 0-based `frame` and sets whether it plays; the frame is built
+  // and its frame script runs at once.
+  virtual void Goto(DisplayNode* clip, int frame, bool play) = 0;
+  virtual void SetPlaying(DisplayNode* clip, bool playing) = 0;
+  // Constructs the timeline children of `container` that wait for it (its constructor's
+  // super call).
+  virtual void ConstructChildren(DisplayNode* container) = 0;
 };
 
 // Display state the runner and the display classes share; lives in the VM.
@@ -50,6 +71,7 @@ struct DisplayState {
   std::vector<DisplayNode*> enter_frame_listeners;
   double frame_rate = 24;
   int stage_width = 550, stage_height = 400;
+  DisplayHost* host = nullptr;  // null: nodes live in scripts only
 };
 
 DisplayState& Display(VM& vm);
@@ -59,6 +81,6 @@ void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type
 // Runs a clip's pending frame script (after a goto or on entering a frame).
 void RunFrameScript(VM& vm, DisplayNode* clip);
 // The frame a label names on the clip's timeline, or 0.
-int FrameOfLabel(const DisplayNode* clip, const std::u16string& label);
+int FrameOfLabel(VM& vm, const DisplayNode* clip, const std::u16string& label);
 
 }  // namespace gleam::avm2

@@ -116,14 +116,13 @@ std::u16string VM::FormatUncaught(const Value& error) {
   }
 }
 
-bool VM::CallFromOutside(Value function, Value this_value, Args args, Value* result) {
+bool VM::RunFromOutside(const std::function<void()>& body) {
   const bool outermost = outside_depth_ == 0;
   if (outermost) budget_left_ = limits_.instruction_budget;
   ++outside_depth_;
   bool ok = true;
   try {
-    const Value value = Call(function, this_value, args);
-    if (result) *result = value;
+    body();
   } catch (const ScriptException& exception) {
     Trace(FormatUncaught(exception.value));
     ok = false;
@@ -136,20 +135,16 @@ bool VM::CallFromOutside(Value function, Value this_value, Args args, Value* res
   return ok;
 }
 
+bool VM::CallFromOutside(Value function, Value this_value, Args args, Value* result) {
+  return RunFromOutside([&] {
+    const Value value = Call(function, this_value, args);
+    if (result) *result = value;
+  });
+}
+
 Object* VM::ConstructFromOutside(ClassObject* klass, Args args) {
-  const bool outermost = outside_depth_ == 0;
-  if (outermost) budget_left_ = limits_.instruction_budget;
-  ++outside_depth_;
   Object* object = nullptr;
-  try {
-    object = ConstructClass(klass, args);
-  } catch (const ScriptException& exception) {
-    Trace(FormatUncaught(exception.value));
-  } catch (const ScriptTimeout&) {
-    Trace(u"Error: " + ErrorMessage(1502, {}));
-  }
-  --outside_depth_;
-  if (outermost) call_depth = 0;
+  RunFromOutside([&] { object = ConstructClass(klass, args); });
   return object;
 }
 

@@ -85,6 +85,10 @@ class VM {
   // Runs a callable from outside (frame scripts, events, timers): uncaught script errors
   // are printed as Flash prints them and swallowed.
   bool CallFromOutside(Value function, Value this_value, Args args, Value* result = nullptr);
+  // Runs `body` as a script run from outside, with the same error handling.
+  bool RunFromOutside(const std::function<void()>& body);
+  // True while a script runs: the embedder must not collect then.
+  bool running_script() const { return outside_depth_ > 0; }
   // Finds a public class by its qualified name ("flash.display.MovieClip" or "a.b::C").
   ClassObject* FindClass(const std::u16string& qualified_name);
   // Constructs an instance of `klass` from outside; errors are printed and give null.

@@ -11,8 +11,7 @@ namespace gleam::player {
 class Stage;
 
 // The script engine of a movie: ActionScript 1/2 for movies without FileAttributes'
-// ActionScript 3 flag, ActionScript 3 for the others. Null when no engine for the movie's
-// kind is built in: the stage then runs frame actions as timeline controls only.
+// ActionScript 3 flag, ActionScript 3 for the others.
 std::unique_ptr<ScriptEngine> CreateScriptEngine(const Movie& movie, Stage& stage,
                                                  const ScriptEnvironment& environment);
 

@@ -10,9 +10,9 @@
 #include <regex>
 #include <sstream>
 
-#include "player/avm2/movie_runner.h"
-#include "player/avm2/vm.h"
+#include "player/avm2/stage_engine.h"
 #include "player/movie.h"
+#include "player/stage.h"
 #include "player/swf_error.h"
 
 namespace gleam::avm2 {
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The clock the outputs were recorded with: 2001-02-03 04:05:06 in UTC+05:45.
-constexpr double kClockStartMs = 981152406000.0;
+constexpr std::int64_t kClockStartMs = 981152406000;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,14 +55,18 @@ CaseResult RunCase(const fs::path& dir, int frames) {
     result.output = std::string("(movie rejected: ") + error.what() + ")\n";
     return result;
   }
-  VmLimits limits;
-  limits.instruction_budget = 20'000'000;
-  VM vm(limits);
-  vm.set_clock_start_ms(kClockStartMs);
-  vm.set_trace_sink([&](const std::string& line) { result.output += line + "\n"; });
-  MovieRunner runner(*movie, vm);
-  runner.Start();
-  for (int frame = 1; frame < frames; ++frame) runner.NextFrame();
+  player::ScriptEnvironment environment;
+  environment.clock_start_ms = kClockStartMs;
+  environment.trace = [&](std::string_view line) {
+    result.output.append(line);
+    result.output.push_back('\n');
+  };
+  player::Stage stage(*movie);
+  StageEngine engine(*movie, stage, environment);
+  stage.SetScriptEngine(&engine);
+  stage.SetTraceOutput(environment.trace);
+  stage.Start();
+  for (int frame = 1; frame < frames; ++frame) stage.Advance();
   return result;
 }
 

@@ -281,4 +281,34 @@ std::vector<std::uint8_t> ScriptAbc(AbcAssembler& abc, const std::vector<std::ui
   return abc.Bytes();
 }
 
+std::uint32_t ScopedMethod(AbcAssembler& abc, CodeWriter& code) {
+  const std::uint32_t method = abc.Method();
+  AbcAssembler::Body body;
+  body.code = {0xD0, 0x30};  // getlocal0, pushscope
+  const std::vector<std::uint8_t> rest = code.Take();
+  body.code.insert(body.code.end(), rest.begin(), rest.end());
+  body.code.push_back(0x47);  // returnvoid
+  abc.SetBody(method, body);
+  return method;
+}
+
+std::vector<std::uint8_t> DoAbcBody(const std::vector<std::uint8_t>& abc) {
+  std::vector<std::uint8_t> body{1, 0, 0, 0, 'd', 0};
+  body.insert(body.end(), abc.begin(), abc.end());
+  return body;
+}
+
+std::vector<std::uint8_t> SymbolClassBody(
+    const std::vector<std::pair<std::uint16_t, std::string>>& bindings) {
+  std::vector<std::uint8_t> body{static_cast<std::uint8_t>(bindings.size()),
+                                 static_cast<std::uint8_t>(bindings.size() >> 8)};
+  for (const auto& [character, name] : bindings) {
+    body.push_back(static_cast<std::uint8_t>(character));
+    body.push_back(static_cast<std::uint8_t>(character >> 8));
+    body.insert(body.end(), name.begin(), name.end());
+    body.push_back(0);
+  }
+  return body;
+}
+
 }  // namespace gleam::test_support

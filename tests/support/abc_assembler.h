@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gleam::test_support {
@@ -147,5 +148,17 @@ class CodeWriter {
 std::vector<std::uint8_t> ScriptAbc(AbcAssembler& abc, const std::vector<std::uint8_t>& body,
                                     std::uint32_t max_stack = 16, std::uint32_t locals = 8,
                                     std::vector<AbcAssembler::Exception> exceptions = {});
+
+// A method whose body runs `code` with `this` pushed as its scope, then returns.
+std::uint32_t ScopedMethod(AbcAssembler& abc, CodeWriter& code);
+
+// The body of a DoABC tag (lazy, named "d") holding the ABC file `abc`.
+std::vector<std::uint8_t> DoAbcBody(const std::vector<std::uint8_t>& abc);
+// The body of a SymbolClass tag binding characters (0: the root) to class names.
+std::vector<std::uint8_t> SymbolClassBody(const std::vector<std::pair<std::uint16_t, std::string>>& bindings);
+// The body of a FileAttributes tag with the ActionScript 3 flag.
+inline std::vector<std::uint8_t> ActionScript3Attributes() {
+  return {0x08, 0, 0, 0};
+}
 
 }  // namespace gleam::test_support

@@ -1,11 +1,13 @@
-// A movie with a document class: DoABC, SymbolClass and FileAttributes read by the player's
-// core, the class constructed on the root, and its frame scripts run frame by frame.
-#include "player/avm2/movie_runner.h"
+// A movie with a document class played on the stage: DoABC, SymbolClass and FileAttributes
+// read by the player's core, the class constructed on the root, its frame scripts run frame
+// by frame, and stop holding the real timeline.
+#include "player/avm2/stage_engine.h"
 
 #include <gtest/gtest.h>
 
 #include "player/avm2/opcodes.h"
 #include "player/movie.h"
+#include "player/stage.h"
 #include "tests/support/abc_assembler.h"
 #include "tests/support/swf_writer.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 using test_support::AbcAssembler;
 using test_support::CodeWriter;
+using test_support::ScopedMethod;
 
 // class Doc extends MovieClip {
 //   function Doc() { addFrameScript(0, frame1, 1, frame2); trace("ctor") }
@@ -24,17 +27,6 @@ std::vector<std::uint8_t> DocumentClassAbc() {
   AbcAssembler abc;
   const std::uint32_t doc = abc.PublicName("Doc");
   const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
-  auto method = [&](CodeWriter& code) {
-    const std::uint32_t m = abc.Method();
-    AbcAssembler::Body body;
-    std::vector<std::uint8_t> bytes{kGetLocal0, kPushScope};
-    const auto rest = code.Take();
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
-    bytes.push_back(kReturnVoid);
-    body.code = bytes;
-    abc.SetBody(m, body);
-    return m;
-  };
   CodeWriter ctor(abc);
   ctor.Op(kGetLocal0).OpU30(kConstructSuper, 0);
   ctor.Op(kGetLocal0)
@@ -51,32 +43,46 @@ std::vector<std::uint8_t> DocumentClassAbc() {
   CodeWriter frame2(abc);
   frame2.PushString("frame 2").Trace().Op(kGetLocal0).OpU30U30(kCallPropVoid, abc.PublicName("stop"), 0);
   CodeWriter empty(abc);
-  const std::uint32_t iinit = method(ctor), m1 = method(frame1), m2 = method(frame2), cinit = method(empty);
+  const std::uint32_t iinit = ScopedMethod(abc, ctor), m1 = ScopedMethod(abc, frame1),
+                      m2 = ScopedMethod(abc, frame2), cinit = ScopedMethod(abc, empty);
   const std::uint32_t klass =
       abc.Class(doc, clip, iinit, cinit,
                 {{abc.PublicName("frame1"), 1, 0, 0, m1}, {abc.PublicName("frame2"), 1, 0, 0, m2}}, {}, 0);
   CodeWriter script(abc);
   script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
-  abc.Script(method(script), {{doc, 4, 1, 0, klass}});
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
   return abc.Bytes();
-}
-
-std::vector<std::uint8_t> DoAbcTag(const std::vector<std::uint8_t>& abc) {
-  std::vector<std::uint8_t> body{1, 0, 0, 0, 'd', 0};  // flags: lazy; name "d"
-  body.insert(body.end(), abc.begin(), abc.end());
-  return body;
 }
 
 std::unique_ptr<player::Movie> DocumentMovie() {
   test_support::SwfWriter swf(100, 100, 24.0, 10);
-  swf.RawTag(69, {0x08, 0, 0, 0});  // FileAttributes: ActionScript 3
-  swf.RawTag(82, DoAbcTag(DocumentClassAbc()));
-  swf.RawTag(76, {1, 0, 0, 0, 'D', 'o', 'c', 0});  // SymbolClass: character 0 is Doc
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(DocumentClassAbc()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
   swf.ShowFrame().ShowFrame();
   return player::Movie::Parse(swf.Build());
 }
 
-TEST(MovieRunner, ReadsTheScriptTags) {
+// A stage with the engine, its trace output collected.
+struct PlayedMovie {
+  explicit PlayedMovie(std::unique_ptr<player::Movie> m) : movie(std::move(m)), stage(*movie) {
+    player::ScriptEnvironment environment;
+    environment.clock_start_ms = 0;
+    environment.trace = [this](std::string_view line) {
+      output.append(line);
+      output.push_back('\n');
+    };
+    engine = std::make_unique<StageEngine>(*movie, stage, environment);
+    stage.SetScriptEngine(engine.get());
+    stage.Start();
+  }
+  std::unique_ptr<player::Movie> movie;
+  player::Stage stage;
+  std::unique_ptr<StageEngine> engine;
+  std::string output;
+};
+
+TEST(StageEngine, ReadsTheScriptTags) {
   const auto movie = DocumentMovie();
   EXPECT_TRUE(movie->actionscript3());
   ASSERT_EQ(movie->root().frames.size(), 2u);
@@ -86,28 +92,22 @@ TEST(MovieRunner, ReadsTheScriptTags) {
   EXPECT_EQ(movie->root().frames[0].symbol_classes[0].class_name, "Doc");
 }
 
-TEST(MovieRunner, ConstructsTheDocumentClassAndRunsFrameScriptsInOrder) {
-  const auto movie = DocumentMovie();
-  std::string output;
-  VM vm;
-  vm.set_trace_sink([&](const std::string& line) { output += line + "\n"; });
-  MovieRunner runner(*movie, vm);
-  runner.Start();
-  EXPECT_EQ(output, "ctor\n1\n");
-  runner.NextFrame();
-  runner.NextFrame();  // stopped on frame 2: no script runs again
-  EXPECT_EQ(output, "ctor\n1\nframe 2\n");
-  EXPECT_EQ(runner.current_frame(), 2);
+TEST(StageEngine, ConstructsTheDocumentClassAndRunsFrameScriptsInOrder) {
+  PlayedMovie played(DocumentMovie());
+  EXPECT_EQ(played.output, "ctor\n1\n");
+  played.stage.Advance();
+  played.stage.Advance();  // stopped on frame 2: no script runs again
+  EXPECT_EQ(played.output, "ctor\n1\nframe 2\n");
+  EXPECT_EQ(played.stage.current_frame(), 1);
+  EXPECT_FALSE(played.stage.root().playing);
 }
 
-TEST(MovieRunner, CollectsWhatNothingReaches) {
-  const auto movie = DocumentMovie();
-  VM vm;
-  MovieRunner runner(*movie, vm);
-  runner.Start();
+TEST(StageEngine, CollectsWhatNothingReaches) {
+  PlayedMovie played(DocumentMovie());
+  VM& vm = played.engine->vm();
   vm.SafePoint(true);
   const std::size_t live = vm.live_cells();
-  for (int i = 0; i < 20; ++i) runner.NextFrame();
+  for (int i = 0; i < 20; ++i) played.stage.Advance();
   vm.SafePoint(true);
   EXPECT_LE(vm.live_cells(), live + 16);  // playing makes no lasting garbage
 }

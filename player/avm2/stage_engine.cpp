@@ -1,0 +1,306 @@
+#include "player/avm2/stage_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <variant>
+
+#include "player/avm2/abc_file.h"
+#include "player/avm2/avm2_error.h"
+
+namespace gleam::avm2 {
+namespace {
+
+constexpr double kDefaultFrameRate = 24.0;
+
+// Where a node goes among its parent's children: before the first timeline sibling that sits
+// deeper on the stage, so that the order scripts see is the order the stage draws.
+std::size_t IndexForDepth(player::Stage& stage, DisplayNode* parent, int depth) {
+  const player::DisplayObject* parent_object = parent->stage_id ? stage.Find(parent->stage_id) : nullptr;
+  for (std::size_t i = 0; i < parent->children.size(); ++i) {
+    const DisplayNode* sibling = parent->children[i];
+    if (!sibling->stage_id || !parent_object) continue;
+    const player::DisplayObject* object = stage.Find(sibling->stage_id);
+    if (object && object->parent == parent_object && object->depth > depth) return i;
+  }
+  return parent->children.size();
+}
+
+}  // namespace
+
+VmLimits StageEngine::DefaultLimits() {
+  VmLimits limits;
+  limits.instruction_budget = 20'000'000;
+  return limits;
+}
+
+StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
+                         const player::ScriptEnvironment& environment, VmLimits limits)
+    : movie_(movie), stage_(stage), vm_(limits) {
+  const double rate = movie.header().frame_rate;
+  frame_ms_ = 1000.0 / (rate > 0 ? rate : kDefaultFrameRate);
+  if (environment.trace) {
+    vm_.set_trace_sink([trace = environment.trace](const std::string& line) { trace(line); });
+  }
+  if (environment.clock_start_ms) {
+    vm_.set_clock_start_ms(static_cast<double>(*environment.clock_start_ms));
+  } else {
+    vm_.set_clock_start_ms(static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count()));
+  }
+  DisplayState& state = Display(vm_);
+  state.host = this;
+  state.frame_rate = rate;
+  state.stage_width = movie.width_pixels();
+  state.stage_height = movie.height_pixels();
+  vm_.set_root_marker([this, &state](Tracer& tracer) {
+    tracer.Mark(state.root);
+    tracer.Mark(state.stage);
+    for (DisplayNode* node : state.enter_frame_listeners) tracer.Mark(node);
+    for (const auto& [id, node] : nodes_) tracer.Mark(node);
+  });
+  vm_.RunFromOutside([&] {
+    ClassObject* stage_class = vm_.FindClass(u"flash.display.Stage");
+    state.stage = static_cast<DisplayNode*>(vm_.ConstructClass(stage_class, {}));
+    state.stage->constructed = true;
+  });
+}
+
+StageEngine::~StageEngine() {
+  Display(vm_).host = nullptr;
+}
+
+DisplayNode* StageEngine::NodeOf(const player::DisplayObject& object) const {
+  const auto it = nodes_.find(object.id);
+  return it == nodes_.end() ? nullptr : it->second;
+}
+
+player::DisplayObject* StageEngine::StageObject(const DisplayNode* node) {
+  if (!node->stage_id) return nullptr;
+  player::DisplayObject* object = stage_.Find(node->stage_id);
+  return object && !object->removed ? object : nullptr;
+}
+
+// --- code and classes ---
+
+void StageEngine::LoadCodeThrough(int frame) {
+  const auto& frames = movie_.root().frames;
+  frame = std::min(frame, static_cast<int>(frames.size()) - 1);
+  while (code_loaded_through_ < frame) {
+    const player::Frame& data = frames[static_cast<std::size_t>(++code_loaded_through_)];
+    for (const player::SymbolClassEntry& entry : data.symbol_classes)
+      symbol_classes_[entry.character] = Utf8ToUtf16(entry.class_name);
+    for (const player::AbcBlock& block : data.abc_blocks) {
+      try {
+        auto file = ReadAbcFile(block.bytes.data(), block.bytes.size());
+        vm_.RunFromOutside([&] { vm_.LoadAbc(file, !(block.flags & 1)); });
+      } catch (const AbcError& error) {
+        vm_.Trace(u"VerifyError: " + Utf8ToUtf16(error.what()));
+      }
+    }
+  }
+}
+
+ClassObject* StageEngine::ClassFor(const player::DisplayObject& object) {
+  ClassObject* display_object = vm_.FindClass(u"flash.display.DisplayObject");
+  const std::uint16_t character = object.parent ? object.character_id : 0;
+  if (const auto bound = symbol_classes_.find(character); bound != symbol_classes_.end()) {
+    ClassObject* klass = nullptr;
+    vm_.RunFromOutside([&] { klass = vm_.FindClass(bound->second); });
+    if (klass && klass->IsSubclassOf(display_object)) return klass;
+  }
+  const char16_t* name = u"flash.display.MovieClip";
+  if (object.character) {
+    if (const auto* sprite = std::get_if<player::SpriteCharacter>(object.character)) {
+      if (sprite->button) name = u"flash.display.SimpleButton";
+    } else if (std::holds_alternative<player::EditTextCharacter>(*object.character)) {
+      name = u"flash.text.TextField";
+    } else if (std::holds_alternative<player::TextCharacter>(*object.character)) {
+      name = u"flash.text.StaticText";
+    } else if (std::holds_alternative<player::MorphShapeCharacter>(*object.character)) {
+      name = u"flash.display.MorphShape";
+    } else {
+      name = u"flash.display.Shape";
+    }
+  }
+  ClassObject* klass = vm_.FindClass(name);
+  return klass ? klass : vm_.FindClass(u"flash.display.MovieClip");
+}
+
+// --- the stage's side ---
+
+void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
+  if (!object.parent) {
+    LoadCodeThrough(0);
+  } else if (object.parent == &stage_.root_object() && object.placed_frame >= 0) {
+    LoadCodeThrough(object.placed_frame);
+  }
+  ClassObject* klass = ClassFor(object);
+  NativeAlloc alloc = nullptr;
+  for (ClassObject* c = klass; c && !alloc; c = c->super_class) alloc = c->alloc;
+  Object* made = alloc ? alloc(vm_, klass) : nullptr;
+  if (!made || made->kind() != ObjectKind::kDisplay) return;
+  auto* node = static_cast<DisplayNode*>(made);
+  node->Init(klass, klass->instance_traits, klass->prototype);
+  node->set_dynamic(!klass->is_sealed);
+  node->is_display = true;
+  node->stage_id = object.id;
+  nodes_[object.id] = node;
+  unconstructed_.push_back(object.id);
+  DisplayState& state = Display(vm_);
+  if (!object.parent) {
+    node->parent = state.stage;
+    state.stage->children.push_back(node);
+    state.root = node;
+    return;
+  }
+  if (!object.name.empty()) node->name = vm_.Intern(Utf8ToUtf16(object.name));
+  DisplayNode* parent = NodeOf(*object.parent);
+  if (!parent) return;
+  parent->children.insert(
+      parent->children.begin() + static_cast<std::ptrdiff_t>(IndexForDepth(stage_, parent, object.depth)),
+      node);
+  node->parent = parent;
+  // A named timeline child is the value of its parent's property of that name.
+  if (node->name) {
+    const Multiname name = Multiname::Qualified(vm_.public_ns(), node->name);
+    if (parent->is_dynamic() || vm_.FindBinding(parent->klass()->instance_traits, name))
+      vm_.RunFromOutside([&] { vm_.SetProperty(Value::Obj(parent), name, Value::Obj(node)); });
+  }
+}
+
+void StageEngine::Construct(DisplayNode* node) {
+  if (node->constructed) return;
+  node->constructed = true;
+  vm_.RunFromOutside([&] { vm_.RunConstructor(node->klass(), node, {}); });
+}
+
+void StageEngine::ConstructChildren(DisplayNode* container) {
+  const std::vector<DisplayNode*> children = container->children;
+  for (DisplayNode* child : children)
+    if (child->stage_id && !child->constructed) Construct(child);
+}
+
+void StageEngine::ConstructObject(player::DisplayObject& object) {
+  DisplayNode* node = NodeOf(object);
+  if (!node || node->constructed) return;
+  // The outermost container not yet constructed builds this object from its constructor.
+  DisplayNode* outermost = node;
+  for (DisplayNode* p = node->parent; p && p->stage_id && !p->constructed; p = p->parent) outermost = p;
+  Construct(outermost);
+  Construct(node);
+}
+
+void StageEngine::ConstructWaiting() {
+  // Objects no container constructed: the root, and what the timeline placed in containers
+  // built earlier.
+  std::vector<player::DisplayObjectId> waiting;
+  waiting.swap(unconstructed_);
+  for (player::DisplayObjectId id : waiting)
+    if (player::DisplayObject* object = stage_.Find(id); object && !object->removed) ConstructObject(*object);
+}
+
+void StageEngine::Detach(DisplayNode* node) {
+  if (!node->parent) return;
+  auto& siblings = node->parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+  node->parent = nullptr;
+}
+
+void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
+  const auto it = nodes_.find(object.id);
+  if (it == nodes_.end()) return;
+  DisplayNode* node = it->second;
+  nodes_.erase(it);
+  if (node->stage_id == object.id) {
+    node->stage_id = 0;
+    Detach(node);
+  }
+}
+
+void StageEngine::DispatchClipEvent(player::DisplayObject& object, player::ClipEvent event, std::uint8_t) {
+  // Only the timeline's removal concerns scripts here; frame events are broadcast per frame.
+  if (event != player::kClipUnload) return;
+  if (DisplayNode* node = NodeOf(object)) {
+    if (node->parent) {
+      DispatchSimpleEvent(vm_, node, u"removed");
+      Detach(node);
+    }
+  }
+}
+
+// --- frames ---
+
+void StageEngine::Broadcast(const std::u16string& type) {
+  const std::vector<DisplayNode*> listeners = Display(vm_).enter_frame_listeners;
+  ClassObject* event_class = EventClass(vm_);
+  String* interned = vm_.Intern(type);
+  for (DisplayNode* node : listeners) {
+    bool listens = false;
+    for (const Listener& l : node->listeners) listens = listens || l.type == interned;
+    if (!listens) continue;
+    vm_.RunFromOutside([&] {
+      const Value args[] = {Value::Str(interned)};
+      const Value event = Value::Obj(vm_.ConstructClass(event_class, args));
+      const Value dispatch_args[] = {event};
+      vm_.CallPublic(Value::Obj(node), u"dispatchEvent", dispatch_args);
+    });
+  }
+}
+
+void StageEngine::FrameStarting() {
+  vm_.set_timer_ms(vm_.timer_ms() + frame_ms_);
+  frame_played_ = true;
+  Broadcast(u"enterFrame");
+}
+
+void StageEngine::RunFrameScript(DisplayNode* clip) {
+  const player::DisplayObject* object = StageObject(clip);
+  if (!object || !object->sprite) return;
+  const int frame = object->sprite->current_frame;
+  if (frame == clip->scripted_frame) return;
+  clip->scripted_frame = frame;
+  const auto it = clip->frame_scripts.find(frame);
+  if (it == clip->frame_scripts.end()) return;
+  const Value script = it->second;
+  vm_.CallFromOutside(script, Value::Obj(clip), {});
+}
+
+void StageEngine::RunFrameScripts(DisplayNode* node) {
+  RunFrameScript(node);
+  const std::vector<DisplayNode*> children = node->children;
+  for (DisplayNode* child : children)
+    if (child->parent == node && child->stage_id) RunFrameScripts(child);
+}
+
+void StageEngine::FrameConstructed() {
+  LoadCodeThrough(stage_.current_frame());
+  ConstructWaiting();
+  stage_.RunQueuedScripts();
+  Broadcast(u"frameConstructed");
+  if (DisplayNode* root = Display(vm_).root) RunFrameScripts(root);
+  stage_.RunQueuedScripts();
+  Broadcast(u"exitFrame");
+  if (frame_played_) vm_.RunDueTimers();
+  frame_played_ = false;
+}
+
+void StageEngine::Goto(DisplayNode* clip, int frame, bool play) {
+  player::DisplayObject* object = StageObject(clip);
+  if (!object) return;
+  stage_.SetPlaying(*object, play);
+  stage_.GotoFrame(*object, frame);
+  stage_.RunQueuedScripts();
+  ConstructWaiting();
+  RunFrameScript(clip);
+}
+
+void StageEngine::SetPlaying(DisplayNode* clip, bool playing) {
+  if (player::DisplayObject* object = StageObject(clip)) stage_.SetPlaying(*object, playing);
+}
+
+void StageEngine::CollectGarbage() {
+  if (!vm_.running_script()) vm_.SafePoint();
+}
+
+}  // namespace gleam::avm2

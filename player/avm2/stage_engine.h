@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "player/avm2/display.h"
+#include "player/avm2/vm.h"
+#include "player/script_engine.h"
+#include "player/script_environment.h"
+#include "player/stage.h"
+
+namespace gleam::avm2 {
+
+// ActionScript 3 for a movie's stage: every display object of the stage has a script object
+// (a DisplayNode of the class SymbolClass binds to its character, or of its kind's class), the
+// document class is constructed on the root, timeline children are constructed by their
+// container's constructor, and each frame runs enterFrame, the frame's construction,
+// frameConstructed, the frame scripts (addFrameScript) and exitFrame, in Flash Player's order.
+// A frame's DoABC code loads when the root first reaches the frame.
+class StageEngine final : public player::ScriptEngine, public DisplayHost {
+ public:
+  StageEngine(const player::Movie& movie, player::Stage& stage, const player::ScriptEnvironment& environment,
+              VmLimits limits = DefaultLimits());
+  ~StageEngine() override;
+
+  // A script run from outside ends after this many instructions, so that a runaway movie
+  // still plays its frames.
+  static VmLimits DefaultLimits();
+
+  VM& vm() { return vm_; }
+  // The script object of a stage object, or null.
+  DisplayNode* NodeOf(const player::DisplayObject& object) const;
+
+  // --- player::ScriptEngine ---
+  void DisplayObjectCreated(player::DisplayObject& object) override;
+  void ConstructObject(player::DisplayObject& object) override;
+  void DisplayObjectRemoved(player::DisplayObject& object) override;
+  void RunFrameActions(player::DisplayObject&, const player::ActionBlock&) override {}
+  void RunInitActions(player::DisplayObject&, std::uint16_t, const player::ActionBlock&) override {}
+  void DispatchClipEvent(player::DisplayObject& object, player::ClipEvent event,
+                         std::uint8_t key_code) override;
+  void DispatchButtonEvent(player::DisplayObject&, player::ButtonCondition, std::uint8_t) override {}
+  void FrameStarting() override;
+  void FrameConstructed() override;
+  void CollectGarbage() override;
+
+  // --- DisplayHost ---
+  player::DisplayObject* StageObject(const DisplayNode* node) override;
+  void Goto(DisplayNode* clip, int frame, bool play) override;
+  void SetPlaying(DisplayNode* clip, bool playing) override;
+  void ConstructChildren(DisplayNode* container) override;
+
+ private:
+  void LoadCodeThrough(int frame);  // 0-based root frame
+  ClassObject* ClassFor(const player::DisplayObject& object);
+  void Construct(DisplayNode* node);
+  void ConstructWaiting();
+  void Detach(DisplayNode* node);
+  void RunFrameScripts(DisplayNode* node);
+  void RunFrameScript(DisplayNode* clip);
+  void Broadcast(const std::u16string& type);
+
+  const player::Movie& movie_;
+  player::Stage& stage_;
+  VM vm_;
+  std::unordered_map<player::DisplayObjectId, DisplayNode*> nodes_;
+  std::unordered_map<std::uint16_t, std::u16string> symbol_classes_;
+  std::vector<player::DisplayObjectId> unconstructed_;
+  int code_loaded_through_ = -1;
+  double frame_ms_ = 1000.0 / 24;
+  bool frame_played_ = false;
+};
+
+}  // namespace gleam::avm2
