@@ -142,6 +142,8 @@ bool VM::LessThan(const Value& a, const Value& b, bool* undefined_result) {
 String* VM::Concat(String* a, String* b) {
   if (a->size() == 0) return b;
   if (b->size() == 0) return a;
+  string_units_since_gc_ += a->size() + b->size();
+  CheckMemory();
   std::u16string text;
   text.reserve(a->size() + b->size());
   text += a->text();

@@ -125,7 +125,7 @@ Value VM::GetProperty(const Value& object, const Multiname& name) {
     }
   }
   const bool is_public = IsPublicName(name);
-  if (o && is_public && IsExotic(o)) {
+  if (o && is_public && IsExotic(o) && (name.has_key || plain.name)) {
     Value out;
     if (o->GetKey(*this, name.has_key ? name.key : Value::Str(plain.name), &out)) return out;
   }
@@ -182,7 +182,7 @@ void VM::SetProperty(const Value& object, const Multiname& name, const Value& va
     }
   }
   const bool is_public = IsPublicName(name);
-  if (is_public && IsExotic(o)) {
+  if (is_public && IsExotic(o) && (name.has_key || plain.name)) {
     if (o->SetKey(*this, name.has_key ? name.key : Value::Str(plain.name), value)) return;
   }
   if (!is_public || !o->is_dynamic() || !plain.name)
@@ -209,7 +209,7 @@ bool VM::HasProperty(const Value& object, const Multiname& name) {
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));
   if (FindBinding(traits, plain)) return true;
   const bool is_public = IsPublicName(name);
-  if (o && is_public && IsExotic(o)) {
+  if (o && is_public && IsExotic(o) && (name.has_key || plain.name)) {
     bool has = false;
     if (o->HasKey(*this, name.has_key ? name.key : Value::Str(plain.name), &has)) return has;
   }
@@ -232,7 +232,7 @@ bool VM::DeleteProperty(const Value& object, const Multiname& name) {
     ThrowError(ErrorType::kReferenceError, 1120, {NameText(plain), Dotted(ClassNameOf(object))});
   }
   const bool is_public = IsPublicName(name);
-  if (is_public && IsExotic(o)) {
+  if (is_public && IsExotic(o) && (name.has_key || plain.name)) {
     bool deleted = false;
     if (o->DeleteKey(*this, name.has_key ? name.key : Value::Str(plain.name), &deleted)) return deleted;
   }

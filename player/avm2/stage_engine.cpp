@@ -130,6 +130,10 @@ ClassObject* StageEngine::ClassFor(const player::DisplayObject& object) {
 // --- the stage's side ---
 
 void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
+  vm_.RunFromOutside([&] { CreateNode(object); });
+}
+
+void StageEngine::CreateNode(player::DisplayObject& object) {
   if (!object.parent) {
     LoadCodeThrough(0);
   } else if (object.parent == &stage_.root_object() && object.placed_frame >= 0) {
@@ -187,8 +191,10 @@ void StageEngine::ConstructObject(player::DisplayObject& object) {
   // The outermost container not yet constructed builds this object from its constructor.
   DisplayNode* outermost = node;
   for (DisplayNode* p = node->parent; p && p->stage_id && !p->constructed; p = p->parent) outermost = p;
-  Construct(outermost);
-  Construct(node);
+  vm_.RunFromOutside([&] {
+    Construct(outermost);
+    Construct(node);
+  });
 }
 
 void StageEngine::ConstructWaiting() {
@@ -251,7 +257,9 @@ void StageEngine::Broadcast(const std::u16string& type) {
 void StageEngine::FrameStarting() {
   vm_.set_timer_ms(vm_.timer_ms() + frame_ms_);
   frame_played_ = true;
-  Broadcast(u"enterFrame");
+  // The scripts of one step share one instruction budget, so that a movie with many runaway
+  // listeners still plays its frames.
+  vm_.RunFromOutside([&] { Broadcast(u"enterFrame"); });
 }
 
 void StageEngine::RunFrameScript(DisplayNode* clip) {
@@ -274,6 +282,10 @@ void StageEngine::RunFrameScripts(DisplayNode* node) {
 }
 
 void StageEngine::FrameConstructed() {
+  vm_.RunFromOutside([&] { FinishFrame(); });
+}
+
+void StageEngine::FinishFrame() {
   LoadCodeThrough(stage_.current_frame());
   ConstructWaiting();
   stage_.RunQueuedScripts();

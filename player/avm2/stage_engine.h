@@ -52,6 +52,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   void ConstructChildren(DisplayNode* container) override;
 
  private:
+  void CreateNode(player::DisplayObject& object);
+  void FinishFrame();
   void LoadCodeThrough(int frame);  // 0-based root frame
   ClassObject* ClassFor(const player::DisplayObject& object);
   void Construct(DisplayNode* node);

@@ -88,9 +88,12 @@ void VM::MarkRoots(Tracer& tracer) {
 
 void VM::SafePoint(bool force) {
   if (outside_depth_ > 0) return;  // native frames may hold pointers
-  if (!force && heap_.cell_count() < cells_at_last_gc_ + limits_.gc_threshold_cells) return;
+  if (!force && heap_.cell_count() < cells_at_last_gc_ + limits_.gc_threshold_cells &&
+      string_units_since_gc_ < limits_.gc_threshold_string_units)
+    return;
   heap_.Collect([this](Tracer& tracer) { MarkRoots(tracer); });
   cells_at_last_gc_ = heap_.cell_count();
+  string_units_since_gc_ = 0;
 }
 
 void VM::CountInstructions(std::uint64_t n) {
@@ -99,6 +102,20 @@ void VM::CountInstructions(std::uint64_t n) {
     throw ScriptTimeout{};
   }
   budget_left_ -= n;
+  CheckMemory();
+}
+
+void VM::CheckMemory() {
+  // Garbage is freed only between script runs, so one run may only make so much.
+  if (outside_depth_ > 0 && (heap_.cell_count() > cells_at_last_gc_ + limits_.max_cells_per_run ||
+                             string_units_since_gc_ > limits_.max_string_units_per_run))
+    throw ScriptOutOfMemory{};
+}
+
+String* VM::NewString(std::u16string text) {
+  string_units_since_gc_ += text.size();
+  CheckMemory();
+  return heap_.Make<String>(std::move(text));
 }
 
 std::u16string VM::FormatUncaught(const Value& error) {
@@ -128,6 +145,9 @@ bool VM::RunFromOutside(const std::function<void()>& body) {
     ok = false;
   } catch (const ScriptTimeout&) {
     Trace(u"Error: " + ErrorMessage(1502, {}));
+    ok = false;
+  } catch (const ScriptOutOfMemory&) {
+    Trace(u"Error: " + ErrorMessage(1000, {}));
     ok = false;
   }
   --outside_depth_;
@@ -185,20 +205,7 @@ AbcUnit* VM::LoadAbc(std::shared_ptr<const AbcFile> file, bool run_now) {
       definitions_.try_emplace(key, raw, static_cast<std::uint32_t>(i));
     }
   }
-  if (run_now) {
-    const bool outermost = outside_depth_ == 0;
-    if (outermost) budget_left_ = limits_.instruction_budget;
-    ++outside_depth_;
-    try {
-      InitScript(raw, static_cast<std::uint32_t>(file->scripts.size() - 1));
-    } catch (const ScriptException& exception) {
-      Trace(FormatUncaught(exception.value));
-    } catch (const ScriptTimeout&) {
-      Trace(u"Error: " + ErrorMessage(1502, {}));
-    }
-    --outside_depth_;
-    if (outermost) call_depth = 0;
-  }
+  if (run_now) RunFromOutside([&] { InitScript(raw, static_cast<std::uint32_t>(file->scripts.size() - 1)); });
   return raw;
 }
 
@@ -214,23 +221,14 @@ ClassObject* VM::FindClass(const std::u16string& qualified_name) {
   }
   const Namespace* ns = GetNamespace(NamespaceKind::kPackage, package);
   Multiname mn = Multiname::Qualified(ns, Intern(name));
-  const bool outermost = outside_depth_ == 0;
-  if (outermost) budget_left_ = limits_.instruction_budget;
-  ++outside_depth_;
   ClassObject* result = nullptr;
-  try {
+  RunFromOutside([&] {
     if (Object* holder = FindDefinition(mn)) {
       const Value value = GetProperty(Value::Obj(holder), mn);
       if (value.IsObject() && value.object->kind() == ObjectKind::kClass)
         result = static_cast<ClassObject*>(value.object);
     }
-  } catch (const ScriptException& exception) {
-    Trace(FormatUncaught(exception.value));
-  } catch (const ScriptTimeout&) {
-    Trace(u"Error: " + ErrorMessage(1502, {}));
-  }
-  --outside_depth_;
-  if (outermost) call_depth = 0;
+  });
   return result;
 }
 

@@ -61,10 +61,17 @@ struct ScriptException {
 // The script-visible failure of running out of the instruction budget (error 1502).
 struct ScriptTimeout {};
 
+// The script-visible failure of making more than one run may hold (error 1000).
+struct ScriptOutOfMemory {};
+
 struct VmLimits {
   std::uint64_t instruction_budget = 200'000'000;  // per script run
   int max_call_depth = 256;
-  std::size_t gc_threshold_cells = 200'000;  // new cells before a safe point collects
+  std::size_t gc_threshold_cells = 200'000;           // new cells before a safe point collects
+  std::size_t gc_threshold_string_units = 16u << 20;  // string text made before a safe point collects
+  // What one script run may make before it fails as out of memory.
+  std::size_t max_cells_per_run = 4'000'000;
+  std::size_t max_string_units_per_run = 64u << 20;
 };
 
 class VM {
@@ -114,7 +121,7 @@ class VM {
   Heap& heap() { return heap_; }
   String* Intern(const std::u16string& text) { return strings_.Intern(text); }
   String* Intern(String* s) { return strings_.Intern(s); }
-  String* NewString(std::u16string text) { return heap_.Make<String>(std::move(text)); }
+  String* NewString(std::u16string text);
   Value Str(std::u16string text) { return Value::Str(NewString(std::move(text))); }
   const Namespace* GetNamespace(NamespaceKind kind, const std::u16string& uri);
   const Namespace* NewPrivateNamespace(const std::u16string& uri);
@@ -232,6 +239,8 @@ class VM {
   Object* NewActivation(MethodInfo* method);
   void InitScript(AbcUnit* unit, std::uint32_t index);
   void CountInstructions(std::uint64_t n);
+  // Fails the running script with ScriptOutOfMemory when it has made more than a run may.
+  void CheckMemory();
   Value ConstantValue(AbcUnit* unit, const AbcConstant& constant);
   TypeRef MakeTypeRef(AbcUnit* unit, std::uint32_t multiname);
   ClassObject* ApplyType(ClassObject* generic, ClassObject* param);
@@ -281,6 +290,7 @@ class VM {
   std::uint64_t budget_left_ = 0;
   int outside_depth_ = 0;
   std::size_t cells_at_last_gc_ = 0;
+  std::size_t string_units_since_gc_ = 0;
 
  public:
   // Frames of running methods: locals, operand stack and scope stack, one block each call.

@@ -158,6 +158,17 @@ TEST(Interpreter, UnknownNamesAreReferenceErrors) {
             "ReferenceError: Error #1065: Variable nowhere is not defined.\n\tat global$init()\n");
 }
 
+TEST(Interpreter, TheAnyNameOnAnArrayFindsNothing) {
+  // [1].* read and deleted: the array's index lookup gets no key to read.
+  AbcAssembler abc;
+  const std::uint32_t any = abc.RawMultiname({0x07, static_cast<std::uint8_t>(abc.PackageNamespace()), 0});
+  W c(abc);
+  c.PushInt(1).OpU30(kNewArray, 1).OpU30(kGetProperty, any).Trace();
+  c.PushInt(1).OpU30(kNewArray, 1).OpU30(kDeleteProperty, any).Op(kPop);
+  c.PushString("done").Trace();
+  EXPECT_EQ(RunAbc(test_support::ScriptAbc(abc, c.Take())), "undefined\ndone\n");
+}
+
 TEST(Interpreter, InstructionBudgetEndsEndlessLoops) {
   VmLimits limits;
   limits.instruction_budget = 100000;
@@ -170,6 +181,20 @@ TEST(Interpreter, InstructionBudgetEndsEndlessLoops) {
   EXPECT_EQ(output,
             "Error: Error #1502: A script has executed for longer than the default timeout period of 15 "
             "seconds.\n");
+}
+
+TEST(Interpreter, AScriptThatOutgrowsItsMemoryEnds) {
+  VmLimits limits;
+  limits.max_string_units_per_run = 1u << 20;
+  // s = "x"; for (;;) s += s;
+  const std::string output = RunCode(
+      [](W& c) {
+        const int top = c.NewLabel();
+        c.PushString("x");
+        c.Place(top).Op(kDup).Op(kAdd).Branch(kJump, top);
+      },
+      limits);
+  EXPECT_EQ(output, "Error: Error #1000: The system is out of memory.\n");
 }
 
 TEST(Interpreter, DeepRecursionIsAStackOverflowError) {
