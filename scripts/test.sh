@@ -9,3 +9,7 @@ bash scripts/build.sh normal
 bash scripts/build.sh sanitize
 (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure --timeout 900)
+# A few seconds of every fuzzing harness when clang (libFuzzer) is installed.
+if command -v clang++ >/dev/null; then
+  bash scripts/fuzz.sh 5
+fi
