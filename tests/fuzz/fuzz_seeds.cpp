@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   imaging::Bitmap picture(13, 7);
   for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.stride(); ++x) picture.row(y)[x] = static_cast<std::uint8_t>(x * 19 + y * 37);
+    for (std::size_t x = 0; x < picture.stride(); ++x)
+      picture.row(y)[x] = static_cast<std::uint8_t>(x * 19 + y * 37);
   }
   const imaging::FileParameters parameters;
   for (const char* name : {"seed.png", "seed.jpg", "seed.bmp", "seed.gif"}) {
