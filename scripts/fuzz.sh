@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
 shift || true
-all=(movie_fuzzer png_fast_fuzzer png_fuzzer jpeg_fuzzer bmp_fuzzer gif_fuzzer swf_header_fuzzer ini_fuzzer key_store_fuzzer)
+all=(movie_fuzzer avm1_fuzzer abc_fuzzer png_fast_fuzzer png_fuzzer jpeg_fuzzer bmp_fuzzer gif_fuzzer
+  swf_header_fuzzer ini_fuzzer key_store_fuzzer)
 if [ $# -gt 0 ]; then harnesses=("$@"); else harnesses=("${all[@]}"); fi
 flags=()
 if command -v ccache >/dev/null; then
@@ -17,12 +18,13 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLEAMCAST_FUZZ=ON \
   -DGLEAMCAST_SANITIZE=ON -DGLEAMCAST_GUI=OFF -DGLEAMCAST_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   "${flags[@]}" >/dev/null
-cmake --build build/fuzz --target "${harnesses[@]}" fuzz_seeds movie_fuzz_seeds
+cmake --build build/fuzz --target "${harnesses[@]}" fuzz_seeds movie_fuzz_seeds avm1_fuzz_seeds
 seeds=build/fuzz/seeds
 findings=build/fuzz/findings/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$seeds/all" "$findings"
 build/fuzz/tests/fuzz/fuzz_seeds "$seeds/all"
 build/fuzz/player/fuzz/movie_fuzz_seeds "$seeds/all"
+build/fuzz/player/fuzz/avm1_fuzz_seeds "$seeds/all"
 for harness in "${harnesses[@]}"; do
   corpus=build/fuzz/corpus/$harness
   mkdir -p "$corpus"
