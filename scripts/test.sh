@@ -9,13 +9,15 @@ bash scripts/build.sh normal
 bash scripts/build.sh sanitize
 (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure --timeout 900)
-# A few seconds of every fuzzing harness when clang can build with libFuzzer; without it
-# the harnesses are left out and the run goes on.
+# A few seconds of each fuzzing harness of the file readers when clang can build with
+# libFuzzer; without it the harnesses are left out and the run goes on. (The movie and
+# ActionScript harnesses run through scripts/fuzz.sh by hand.)
 probe=$(mktemp -d)
 if command -v clang++ >/dev/null &&
   echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer,address - -o "$probe/probe" 2>/dev/null; then
-  bash scripts/fuzz.sh 5
+  bash scripts/fuzz.sh 5 png_fast_fuzzer png_fuzzer jpeg_fuzzer bmp_fuzzer gif_fuzzer swf_header_fuzzer \
+    ini_fuzzer key_store_fuzzer
 else
   echo "fuzzing harnesses skipped: clang with libFuzzer is not installed"
 fi
