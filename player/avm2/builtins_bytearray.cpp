@@ -53,6 +53,7 @@ ByteArrayObject* This(VM& vm, const Value& self) {
 }
 
 void Write(VM& vm, ByteArrayObject* b, const void* data, std::size_t size) {
+  if (size == 0) return;  // an empty source may have no storage at all
   if (b->position + size > kMaxBytes) vm.ThrowError(ErrorType::kError, 1000);
   if (b->position + size > b->bytes.size()) b->bytes.resize(b->position + size);
   std::memcpy(b->bytes.data() + b->position, data, size);
@@ -243,6 +244,7 @@ Value ReadBytes(VM& vm, Value self, Args args) {
   if (length > available) vm.ThrowError(ErrorType::kEOFError, 2030);
   if (offset + length > kMaxBytes) vm.ThrowError(ErrorType::kError, 1000);
   if (offset + length > target->bytes.size()) target->bytes.resize(offset + length);
+  if (length == 0) return Value();
   std::memcpy(target->bytes.data() + offset, b->bytes.data() + b->position, length);
   b->position += length;
   return Value();

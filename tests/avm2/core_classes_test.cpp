@@ -311,6 +311,24 @@ TEST(CoreClasses, VectorDictionaryByteArray) {
              .CallProperty("readByte", 0);
        },
        "EOFError: Error #2030: End of file was encountered.\n\tat global$init()"},
+      {"empty ByteArrays written and read",
+       [](W& c) {
+         New(
+             c, "flash.utils::ByteArray", [](W&) {}, 0)
+             .OpU30(kSetLocal, 1);
+         c.OpU30(kGetLocal, 1);
+         New(
+             c, "flash.utils::ByteArray", [](W&) {}, 0)
+             .CallProperty("writeBytes", 1)
+             .Op(kPop);
+         c.OpU30(kGetLocal, 1);
+         New(
+             c, "flash.utils::ByteArray", [](W&) {}, 0)
+             .CallProperty("readBytes", 1)
+             .Op(kPop);
+         c.OpU30(kGetLocal, 1).GetProperty("length");
+       },
+       "0"},
   });
 }
 
