@@ -4,7 +4,7 @@
 #include <string>
 
 #include "player/avm1/core_library.h"
-#include "player/avm1/date_time.h"
+#include "player/date_time.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/native_construct.h"
 

@@ -3,11 +3,10 @@
 #include <ctime>
 
 #include "player/avm2/builtins.h"
+#include "player/date_time.h"
 
 namespace gleam::avm2 {
 namespace {
-
-constexpr double kMsPerDay = 86400000.0;
 
 class DateObject : public Object {
  public:
@@ -15,90 +14,6 @@ class DateObject : public Object {
   double time = std::nan("");  // ms since the epoch, UTC
 };
 
-double Day(double t) {
-  return std::floor(t / kMsPerDay);
-}
-double TimeWithinDay(double t) {
-  const double r = std::fmod(t, kMsPerDay);
-  return r < 0 ? r + kMsPerDay : r;
-}
-double DaysInYear(double y) {
-  if (std::fmod(y, 4) != 0) return 365;
-  if (std::fmod(y, 100) != 0) return 366;
-  if (std::fmod(y, 400) != 0) return 365;
-  return 366;
-}
-double DayFromYear(double y) {
-  return 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) +
-         std::floor((y - 1601) / 400);
-}
-double TimeFromYear(double y) {
-  return kMsPerDay * DayFromYear(y);
-}
-double YearFromTime(double t) {
-  double y = std::floor(t / (kMsPerDay * 365.2425)) + 1970;
-  while (TimeFromYear(y) > t) --y;
-  while (TimeFromYear(y + 1) <= t) ++y;
-  return y;
-}
-bool InLeapYear(double t) {
-  return DaysInYear(YearFromTime(t)) == 366;
-}
-double DayWithinYear(double t) {
-  return Day(t) - DayFromYear(YearFromTime(t));
-}
-double MonthFromTime(double t) {
-  const double d = DayWithinYear(t);
-  const int leap = InLeapYear(t) ? 1 : 0;
-  static const int kEnds[] = {31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-  for (int m = 0; m < 12; ++m)
-    if (d < kEnds[m] + (m >= 1 ? leap : 0)) return m;
-  return 11;
-}
-double DateFromTime(double t) {
-  const double d = DayWithinYear(t);
-  const int leap = InLeapYear(t) ? 1 : 0;
-  static const int kStarts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const int m = static_cast<int>(MonthFromTime(t));
-  return d - kStarts[m] - (m >= 2 ? leap : 0) + 1;
-}
-double WeekDay(double t) {
-  const double r = std::fmod(Day(t) + 4, 7);
-  return r < 0 ? r + 7 : r;
-}
-double HourFromTime(double t) {
-  return std::floor(TimeWithinDay(t) / 3600000.0);
-}
-double MinFromTime(double t) {
-  return std::fmod(std::floor(TimeWithinDay(t) / 60000.0), 60);
-}
-double SecFromTime(double t) {
-  return std::fmod(std::floor(TimeWithinDay(t) / 1000.0), 60);
-}
-double MsFromTime(double t) {
-  return std::fmod(TimeWithinDay(t), 1000);
-}
-
-double MakeTime(double h, double m, double s, double ms) {
-  if (!std::isfinite(h) || !std::isfinite(m) || !std::isfinite(s) || !std::isfinite(ms)) return std::nan("");
-  return std::trunc(h) * 3600000.0 + std::trunc(m) * 60000.0 + std::trunc(s) * 1000.0 + std::trunc(ms);
-}
-double MakeDay(double year, double month, double date) {
-  if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date)) return std::nan("");
-  year = std::trunc(year);
-  month = std::trunc(month);
-  date = std::trunc(date);
-  const double ym = year + std::floor(month / 12);
-  double mn = std::fmod(month, 12);
-  if (mn < 0) mn += 12;
-  static const int kStarts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const double day =
-      DayFromYear(ym) + kStarts[static_cast<int>(mn)] + (mn >= 2 && DaysInYear(ym) == 366 ? 1 : 0);
-  return day + date - 1;
-}
-double MakeDate(double day, double time) {
-  return day * kMsPerDay + time;
-}
 double TimeClip(double t) {
   if (!std::isfinite(t) || std::fabs(t) > 8.64e15) return std::nan("");
   return std::trunc(t) + 0.0;
@@ -261,8 +176,9 @@ Value Setter(VM& vm, Value self, Args args) {
     t = 0;
   }
   const double base = UtcField ? t : LocalTime(t);
-  double fields[7] = {YearFromTime(base), MonthFromTime(base), DateFromTime(base), HourFromTime(base),
-                      MinFromTime(base),  SecFromTime(base),   MsFromTime(base)};
+  double fields[7] = {FieldOf(base, kYear),  FieldOf(base, kMonth),   FieldOf(base, kDate),
+                      FieldOf(base, kHours), FieldOf(base, kMinutes), FieldOf(base, kSeconds),
+                      FieldOf(base, kMs)};
   const int limit = F <= kDate ? 3 : 7;
   for (std::size_t i = 0; i < args.size() && F + static_cast<int>(i) < limit && F + i < 7; ++i)
     fields[F + i] = vm.ToNumber(args[i]);

@@ -1,8 +1,8 @@
-#include "player/avm1/date_time.h"
+#include "player/date_time.h"
 
 #include <cmath>
 
-namespace gleam::avm1 {
+namespace gleam {
 namespace {
 
 constexpr double kMsPerHour = 3600000.0;
@@ -108,4 +108,4 @@ double MakeDate(double day, double time) {
   return day * kMsPerDay + time;
 }
 
-}  // namespace gleam::avm1
+}  // namespace gleam

@@ -3,7 +3,7 @@
 // Calendar arithmetic on time values (milliseconds since 1970-01-01 UTC), as Date needs it:
 // the proleptic Gregorian calendar, no leap seconds.
 
-namespace gleam::avm1 {
+namespace gleam {
 
 inline constexpr double kMsPerDay = 86400000.0;
 // Time values further from 1970 than this have no calendar fields (they read as NaN): the
@@ -24,4 +24,4 @@ double MakeDay(double year, double month, double date);
 double MakeTime(double hour, double min, double sec, double ms);
 double MakeDate(double day, double time);
 
-}  // namespace gleam::avm1
+}  // namespace gleam
