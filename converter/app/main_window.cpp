@@ -27,6 +27,7 @@ QLabel#size_info, QLabel#aspect_info, QLabel#frame_info, QLabel#work_info { font
 QLabel#Label44, QLabel#Label11 { font-weight: bold; }
 QLabel#Label2, QLabel#Label10, QLabel#Label18 { font-size: 10px; }
 QLabel#total_info { font-weight: bold; color: #c87a06; }
+QLabel#status_line { background: #e4e8ee; color: #a4461b; }
 QLabel#Label5, QLabel#Label12 { color: rgb(128, 128, 128); }
 QLabel#SS_EDIT_colon, QLabel#ES_EDIT_colon { background: rgb(219, 219, 219); }
 QLineEdit#path { font-size: 12px; }

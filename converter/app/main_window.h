@@ -115,6 +115,9 @@ class TForm1 : public QWidget {
   QLabel* size_info;
   QLabel* aspect_info;
   QLabel* work_info;
+  // One line in the footer saying what is wrong with the loaded movie (a movie cut short);
+  // hidden while there is nothing to say.
+  QLabel* status_line;
   // playback and timeline
   TVellButton* PLAY_BUTTON;
   TVellButton* PAUSE_BUTTON;
@@ -226,6 +229,7 @@ class TForm1 : public QWidget {
   void SetPlayButtonsEnabled(bool enabled);
   // The state of a window without a movie, as after start-up.
   void ShowNoMovie();
+  void ShowStatus(const QString& notice);
   void OpenOrReport(const QString& target, const QString& what);
   void WriteGuarded(QLineEdit* edit, const QString& text);
   void CreatePlayers();

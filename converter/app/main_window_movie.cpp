@@ -68,6 +68,11 @@ void TForm1::BuildMovieArea() {
   Label10 = label("Label10", "Work Area:", 652, 111);
   work_info = label("work_info", " ", 706, 111);
 
+  status_line = new QLabel(this);
+  status_line->setObjectName("status_line");
+  status_line->setGeometry(310, 501, 200, 22);
+  status_line->hide();
+
   OpenDialog1 = [this] { return ChooseMovie(this); };
 }
 
@@ -80,6 +85,13 @@ static void SetInfo(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
+// The footer shows the notice elided to its width, the whole of it as the tooltip.
+void TForm1::ShowStatus(const QString& notice) {
+  status_line->setToolTip(notice);
+  status_line->setText(status_line->fontMetrics().elidedText(notice, Qt::ElideRight, status_line->width()));
+  status_line->setVisible(!notice.isEmpty());
+}
+
 // A rejected file leaves no trace of itself or of the movie before it: both players are
 // emptied and the window returns to the state it starts in, so no label, button or size
 // describes a movie that is no longer loaded and Convert asks for a movie.
@@ -90,6 +102,7 @@ void TForm1::ShowNoMovie() {
     if (player != nullptr) player->SetMovie(QString());
   }
   if (flash_preview != nullptr) flash_preview->hide();
+  ShowStatus(QString());
   player_ready = false;
   SetPlayButtonsEnabled(false);
   for (QLabel* info : {frame_info, size_info, aspect_info, work_info, total_info})
@@ -214,6 +227,7 @@ void TForm1::OPEN_BUTTONClick() {
       Panel2->move(kTimelineRight, Panel2->y());
       work_image->setGeometry(kTimelineLeft + 11, work_image->y(), kTimelineRight - kTimelineLeft,
                               work_image->height());
+      ShowStatus(QString::fromStdString(flash_preview->player().CutShortNotice()));
       player_ready = true;
     } catch (const std::exception&) {
       convert::ShowSureDialog(this, convert::kSureMessage, QString::fromLatin1(kVideoFormatError));

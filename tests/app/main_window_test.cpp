@@ -265,6 +265,34 @@ TEST_F(MainWindowTest, RefusedFilesLeaveTheNoMovieState) {
   EXPECT_TRUE(form_.player_ready);
 }
 
+// A movie that ends before its declared length loads and plays what it has; the footer says
+// how much of it there is until a whole movie or no movie takes its place.
+TEST_F(MainWindowTest, CutShortMovieIsNamedInTheStatusLine) {
+  const QString whole = WriteMovie(dir_, "whole.swf", 320, 240, 20);
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+  QFile cut(dir_.filePath("cut.swf"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() - 40));
+  cut.close();
+
+  Load(form_, cut.fileName());
+  EXPECT_TRUE(form_.player_ready);
+  const QString notice =
+      QString("the movie is cut short: %1 of %2 bytes").arg(bytes.size() - 40).arg(bytes.size());
+  EXPECT_TRUE(form_.status_line->isVisibleTo(&form_));
+  EXPECT_EQ(form_.status_line->toolTip(), notice);
+  EXPECT_TRUE(form_.status_line->text().startsWith("the movie is cut short"))
+      << form_.status_line->text().toStdString();
+
+  Load(form_, whole);
+  EXPECT_FALSE(form_.status_line->isVisibleTo(&form_));
+  Load(form_, cut.fileName());
+  Load(form_, dir_.filePath("missing.swf"));
+  EXPECT_FALSE(form_.status_line->isVisibleTo(&form_));
+}
+
 TEST_F(MainWindowTest, CancelledOpenChangesNothing) {
   Load(form_, WriteMovie(dir_, "good.swf", 320, 240, 20));
   Load(form_, QString());
