@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 
 #include "platform/desktop_entry.h"
 #include "platform/user_store.h"
@@ -183,6 +185,77 @@ TEST_F(InstallStepTest, InstallingTwiceOverwritesEverythingIncludingSettings) {
   EXPECT_EQ(Read(Documents() + "/Setup.ini"), kSetupIni);
   EXPECT_EQ(Read(Documents() + "/Uninstall.txt"), ExpectedList(Documents() + "/", false));
   EXPECT_EQ(Key(), ExpectedKey(Documents() + "/"));
+}
+
+// The converter's program file at every kind of place a destination folder can already hold
+// under its name: a file of an older install is replaced whole and made executable, a link
+// has the file it names replaced and stays a link, a stray temporary file of someone else is
+// left alone, and a directory in the way is a payload failure that writes no list or key.
+TEST_F(InstallStepTest, ProgramFileAtEveryKindOfTarget) {
+  const fs::path dir = home_.root() / "dest";
+  const fs::path program = dir / "Gleamcast";
+  const fs::path elsewhere = home_.root() / "elsewhere";
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    bool installs;
+    fs::path written;  // where the converter's bytes must end up
+  } cases[] = {
+      {"file of an older install",
+       [&] {
+         std::ofstream(program) << "old program, longer than the new one and then some";
+         fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       true, program},
+      {"symbolic link to a file elsewhere",
+       [&] {
+         std::ofstream(elsewhere / "program") << "old";
+         fs::create_symlink(elsewhere / "program", program);
+       },
+       true, elsewhere / "program"},
+      {"dangling symbolic link", [&] { fs::create_symlink(elsewhere / "missing", program); }, true,
+       elsewhere / "missing"},
+      {"someone else's temporary file beside it",
+       [&] { std::ofstream(dir / "Gleamcast.partial") << "not ours"; }, true, program},
+      {"directory", [&] { fs::create_directory(program); }, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+    fs::create_directories(dir);
+    fs::create_directories(elsewhere);
+    platform::UserKeyStore().DeleteKey(uninstall::kUninstallKey);
+    boxes_.shown.clear();
+    c.prepare();
+
+    form_ = std::make_unique<TForm1>(SetupContext{&boxes_, [] { return false; }});
+    GoToReadyPage(dir.string(), false);
+    form_->Button9Click();
+    if (!c.installs) {
+      EXPECT_EQ(form_->current_page(), form_->Panel2);
+      ASSERT_EQ(boxes_.shown.size(), 1u);
+      EXPECT_EQ(boxes_.shown[0].text, kPayloadFailure);
+      EXPECT_TRUE(fs::is_directory(program));
+      EXPECT_FALSE(fs::exists(dir / "Uninstall.txt"));
+      EXPECT_FALSE(platform::UserKeyStore().KeyExists(uninstall::kUninstallKey));
+      continue;
+    }
+    ASSERT_EQ(form_->current_page(), form_->Panel6);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(Read(c.written), kConverter);
+    EXPECT_NE(fs::status(c.written).permissions() & fs::perms::owner_exec, fs::perms::none);
+    if (c.written != program) {
+      EXPECT_TRUE(fs::is_symlink(program));
+    }
+    if (fs::exists(dir / "Gleamcast.partial")) {
+      EXPECT_EQ(Read(dir / "Gleamcast.partial"), "not ours");
+    }
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Gleamcast.partial" || !name.ends_with(".partial")) << "left behind: " << name;
+    }
+  }
 }
 
 TEST_F(InstallStepTest, RelativeFolderIsInstalledAsAnAbsoluteOne) {
