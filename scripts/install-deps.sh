@@ -9,12 +9,13 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev liblzma-dev libopenjp2-7-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   libavcodec-dev libavutil-dev libswresample-dev qt6-multimedia-dev
+  libavformat-dev libswscale-dev libwebp-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool xdg-utils x11-utils fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig
   desktop-file-utils imagemagick python3-pil
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(gifsicle ffmpeg hyperfine time)
+  packages+=(gifsicle ffmpeg hyperfine time webp)
 fi
 
 missing=()
