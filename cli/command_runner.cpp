@@ -11,7 +11,8 @@ int RunReportingErrors(const std::string& command, const std::function<int()>& r
   try {
     return run();
   } catch (const UsageError& error) {
-    const bool known = command == "info" || command == "render" || command == "convert" || command == "encode";
+    const bool known = command == "info" || command == "render" || command == "convert" ||
+                       command == "encode" || command == "batch" || command == "batch-report";
     std::fprintf(stderr, "gleamcast-cli: %s\nTry 'gleamcast-cli %s--help'.\n", error.what(),
                  known ? (command + " ").c_str() : "");
     return kExitUsage;

@@ -13,5 +13,7 @@ int ConvertCommand(const std::vector<std::string>& words);
 int TraceCommand(const std::vector<std::string>& words);
 int EncodeCommand(const std::vector<std::string>& words);
 int AudioCommand(const std::vector<std::string>& words);
+int BatchCommand(const std::vector<std::string>& words);
+int BatchReportCommand(const std::vector<std::string>& words);
 
 }  // namespace gleam::cli

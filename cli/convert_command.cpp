@@ -10,6 +10,7 @@
 #include "cli/cli_error.h"
 #include "cli/clock_option.h"
 #include "cli/commands.h"
+#include "cli/convert_options.h"
 #include "cli/interrupt.h"
 #include "cli/movie_capture.h"
 #include "cli/output_checks.h"
@@ -183,6 +184,10 @@ void MentionStrayTemporaries(const CliMainSettings& main, const CliDialogChoices
 }
 
 }  // namespace
+
+const std::vector<OptionSpec>& ConvertOptionSpecs() {
+  return kConvertOptions;
+}
 
 int ConvertCommand(const std::vector<std::string>& words) {
   Arguments args(words, kConvertOptions);

@@ -24,6 +24,9 @@ constexpr const char* kHelp =
     "  trace MOVIE --frames N      what the movie's scripts trace while N frames play\n"
     "  audio MOVIE -o OUT.wav      the movie's mixed sound as a WAV file\n"
     "  encode PICTURES -o OUT.gif  an animated GIF of a picture sequence\n"
+    "  batch LIST -d OUTDIR        many movies, each in a process of its own; resumable and\n"
+    "                              shardable for job engines (Slurm, Kubernetes, GNU parallel)\n"
+    "  batch-report OUTDIR         the summary of a batch's results over all its shards\n"
     "\n"
     "Run 'gleamcast-cli COMMAND --help' for a command's options.\n"
     "\n"
@@ -48,11 +51,13 @@ int main(int argc, char** argv) {
   }
   const std::string command = words[0];
   if (command == "info" || command == "render" || command == "convert" || command == "trace" ||
-      command == "audio")
+      command == "audio" || command == "batch")
     return RunMovieProgram(argv);
   words.erase(words.begin());
   return RunReportingErrors(command, [&] {
     if (command == "encode") return EncodeCommand(words);
-    throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, audio, encode)");
+    if (command == "batch-report") return BatchReportCommand(words);
+    throw UsageError("unknown command \"" + command +
+                     "\" (info, render, convert, trace, audio, encode, batch, batch-report)");
   });
 }

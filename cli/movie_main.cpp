@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return ConvertCommand(words);
     if (command == "trace") return TraceCommand(words);
     if (command == "audio") return AudioCommand(words);
+    if (command == "batch") return BatchCommand(words);
     throw UsageError("unknown command \"" + command + "\" (info, render, convert, trace, audio, encode)");
   });
 }
