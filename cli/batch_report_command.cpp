@@ -150,13 +150,14 @@ void PrintJson(const Summary& summary) {
                 ",\"status\":" + JsonString(failure.status) + ",\"error\":" + JsonString(failure.error) + "}";
   std::printf(
       "{\"results_files\":%zu,\"listed\":%lld,\"movies\":%lld,\"ok\":%lld,\"skipped\":%lld,\"failed\":%lld,"
-      "\"timeout\":%lld,\"converted\":%lld,\"without_result\":%lld,\"shards\":%lld,\"shards_without_results\":[%s],"
+      "\"timeout\":%lld,\"converted\":%lld,\"without_result\":%lld,\"shards\":%lld,\"shards_without_"
+      "results\":[%s],"
       "\"pictures\":%lld,\"bytes\":%lld,\"seconds\":%.3f,\"wall_seconds\":%.3f,\"causes\":[%s],"
       "\"failures\":[%s]}\n",
       summary.files, summary.listed, Recorded(summary), count("ok"), count("skipped"), count("failed"),
-      count("timeout"), count("ok") + count("skipped"), std::max(0LL, summary.listed - Recorded(summary)), summary.shards, missing.c_str(),
-      summary.pictures, summary.bytes, summary.seconds, summary.wall_seconds, causes.c_str(),
-      failures.c_str());
+      count("timeout"), count("ok") + count("skipped"), std::max(0LL, summary.listed - Recorded(summary)),
+      summary.shards, missing.c_str(), summary.pictures, summary.bytes, summary.seconds, summary.wall_seconds,
+      causes.c_str(), failures.c_str());
 }
 
 void PrintText(const Summary& summary, const fs::path& outdir) {
@@ -179,9 +180,8 @@ void PrintText(const Summary& summary, const fs::path& outdir) {
     std::printf("\n");
   }
   std::printf("Pictures:      %lld (%s)\n", summary.pictures, Bytes(summary.bytes).c_str());
-  std::printf(
-      "Time:          %s converting, added over all runs; %s from the first start to the last end\n",
-      ClockText(summary.seconds).c_str(), ClockText(summary.wall_seconds).c_str());
+  std::printf("Time:          %s converting, added over all runs; %s from the first start to the last end\n",
+              ClockText(summary.seconds).c_str(), ClockText(summary.wall_seconds).c_str());
   if (summary.causes.empty()) return;
   std::printf("Failures by cause:\n");
   for (const auto& [cause, movies] : summary.causes) std::printf("  %6lld  %s\n", movies, cause.c_str());
