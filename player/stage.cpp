@@ -51,6 +51,7 @@ Stage::Stage(const Movie& movie) : movie_(movie), root_(&live_objects_) {
   root_.id = ++last_id_;
   root_.sprite = std::make_unique<SpriteInstance>();
   root_.sprite->timeline = &movie.root();
+  root_.sprite->movie = &movie;
   registry_[root_.id] = &root_;
 }
 
@@ -72,6 +73,24 @@ void Stage::Start() {
 DisplayObject* Stage::Find(DisplayObjectId id) {
   const auto it = registry_.find(id);
   return it == registry_.end() ? nullptr : it->second;
+}
+
+DisplayObject* Stage::Level(int level) {
+  if (level == 0) return &root_;
+  const auto it = levels_.find(level);
+  return it == levels_.end() || it->second.removed ? nullptr : &it->second;
+}
+
+DisplayObject& Stage::LevelRoot(DisplayObject& object) {
+  DisplayObject* top = &object;
+  while (top->parent) top = top->parent;
+  return *top;
+}
+
+const Movie& Stage::MovieOf(const DisplayObject& object) const {
+  for (const DisplayObject* o = &object; o; o = o->parent)
+    if (o->sprite && o->sprite->movie) return *o->sprite->movie;
+  return movie_;
 }
 
 int Stage::Nesting(const DisplayObject& object) const {
@@ -104,7 +123,7 @@ void Stage::Register(DisplayObject& object) {
 }
 
 void Stage::Detach(DisplayObject& object) {
-  if (!object.parent || object.removed) return;
+  if (&object == &root_ || object.removed) return;
   // Children first, then the object: their unload events run in that order.
   std::vector<DisplayObject*> stack{&object};
   std::vector<DisplayObject*> order;
@@ -120,7 +139,7 @@ void Stage::Detach(DisplayObject& object) {
     if (engine_ && (*it)->sprite)
       Queue(kNormalPriority, {QueuedScript::Kind::kEvent, (*it)->id, {}, 0, kClipUnload});
   }
-  auto& siblings = object.parent->sprite->objects;
+  auto& siblings = object.parent ? object.parent->sprite->objects : levels_;
   const auto it = siblings.find(object.depth);
   if (it != siblings.end() && &it->second == &object) removed_.push_back(siblings.extract(it));
 }
@@ -168,7 +187,7 @@ void Stage::ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObj
       if (existing) ApplyProperties(*existing, place);
       continue;
     }
-    const Character* character = movie_.Find(*place.character);
+    const Character* character = MovieOf(clip).Find(*place.character);
     if (!character) {
       // An undefined character: a move still changes the object's properties.
       if (existing && place.move) ApplyProperties(*existing, place);
@@ -204,10 +223,7 @@ void Stage::ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObj
 void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
   if (listener_) listener_->FrameEntered(*clip.sprite);
   const Frame& entered = clip.sprite->timeline->frames[static_cast<std::size_t>(frame)];
-  for (const InitAction& init : entered.init_actions) {
-    if (!init_actions_done_.insert(init.sprite_id).second) continue;
-    Queue(kInitPriority, {QueuedScript::Kind::kInit, root_.id, init.actions, init.sprite_id, kClipLoad});
-  }
+  QueueInitActions(clip, entered);
   for (const ActionBlock& block : entered.actions)
     Queue(kNormalPriority, {QueuedScript::Kind::kFrame, clip.id, block, 0, kClipLoad});
   const int nesting = Nesting(clip) + 1;
@@ -215,11 +231,20 @@ void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject
     if (!child->removed) StartChild(*child, nesting);
 }
 
+void Stage::QueueInitActions(DisplayObject& clip, const Frame& frame) {
+  const Movie* movie = &MovieOf(clip);
+  const DisplayObjectId root = LevelRoot(clip).id;
+  for (const InitAction& init : frame.init_actions)
+    if (init_actions_done_.insert({movie, init.sprite_id}).second)
+      Queue(kInitPriority, {QueuedScript::Kind::kInit, root, init.actions, init.sprite_id, kClipLoad});
+}
+
 void Stage::StartChild(DisplayObject& child, int nesting) {
   const auto* sprite = child.character ? std::get_if<SpriteCharacter>(child.character) : nullptr;
   if (!sprite || nesting >= kMaxSpriteNesting) return;
   child.sprite = std::make_unique<SpriteInstance>();
   child.sprite->timeline = &sprite->timeline;
+  child.sprite->movie = child.parent ? &MovieOf(*child.parent) : &movie_;
   if (engine_) Queue(kConstructPriority, {QueuedScript::Kind::kConstruct, child.id, {}, 0, kClipLoad});
   std::vector<DisplayObject*> created;
   ApplyCommands(child, 0, created);
@@ -241,10 +266,7 @@ void Stage::Seek(DisplayObject& clip, int frame) {
     for (int f = instance.current_frame + 1; f < frame; ++f) {
       std::vector<DisplayObject*> passed;
       ApplyCommands(clip, f, passed);
-      for (const InitAction& init : instance.timeline->frames[static_cast<std::size_t>(f)].init_actions)
-        if (init_actions_done_.insert(init.sprite_id).second)
-          Queue(kInitPriority,
-                {QueuedScript::Kind::kInit, root_.id, init.actions, init.sprite_id, kClipLoad});
+      QueueInitActions(clip, instance.timeline->frames[static_cast<std::size_t>(f)]);
       for (DisplayObject* child : passed)
         if (!child->removed) StartChild(*child, nesting);
     }
@@ -267,6 +289,7 @@ void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& 
   };
   std::map<int, Planned> plan;
   const Timeline& timeline = *clip.sprite->timeline;
+  const Movie& dictionary = MovieOf(clip);
   for (int f = 0; f <= frame; ++f) {
     for (const FrameCommand& command : timeline.frames[static_cast<std::size_t>(f)].commands) {
       if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
@@ -275,7 +298,7 @@ void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& 
       }
       const auto& place = std::get<PlaceCommand>(command);
       auto existing = plan.find(place.depth);
-      const Character* character = place.character ? movie_.Find(*place.character) : nullptr;
+      const Character* character = place.character ? dictionary.Find(*place.character) : nullptr;
       if (!place.character || !character) {
         if (existing != plan.end() && (!place.character || place.move))
           existing->second.commands.push_back(&place);
@@ -402,7 +425,7 @@ DisplayObject* Stage::CreateObject(DisplayObject& parent, std::uint16_t characte
   if (!parent.sprite || parent.removed || live_objects_ >= kMaxLiveObjects) return nullptr;
   const Character* character = character_override  ? character_override
                                : character_id == 0 ? &EmptyClip()
-                                                   : movie_.Find(character_id);
+                                                   : MovieOf(parent).Find(character_id);
   if (!character) return nullptr;
   DisplayObject& object = Place(parent, depth, character, character_id);
   object.name = std::move(name);
@@ -415,6 +438,7 @@ DisplayObject* Stage::CreateObject(DisplayObject& parent, std::uint16_t characte
   if (sprite && nesting < kMaxSpriteNesting) {
     object.sprite = std::make_unique<SpriteInstance>();
     object.sprite->timeline = &sprite->timeline;
+    object.sprite->movie = &MovieOf(parent);
     if (engine_) engine_->ConstructObject(object);
     if (object.removed || !object.sprite) return object.removed ? nullptr : &object;
     std::vector<DisplayObject*> children;
@@ -470,6 +494,66 @@ void Stage::Remove(DisplayObject& object) {
   Detach(object);
 }
 
+// --- loaded movies ---
+
+bool Stage::Admit(const std::shared_ptr<const Movie>& movie) {
+  if (!movie || loaded_movies_.size() >= kMaxLoadedMovies) return false;
+  const std::size_t bytes = movie->bytes() ? movie->bytes()->size() : 0;
+  if (loaded_bytes_ + bytes > kMaxLoadedMovieBytes) return false;
+  loaded_bytes_ += bytes;
+  loaded_movies_.push_back(movie);
+  return true;
+}
+
+void Stage::ShowMovie(DisplayObject& clip, const Movie& movie) {
+  DetachChildren(clip);
+  clip.drawing.reset();
+  clip.sprite->timeline = &movie.root();
+  clip.sprite->movie = &movie;
+  clip.sprite->current_frame = 0;
+  clip.sprite->playing = true;
+  std::vector<DisplayObject*> created;
+  ApplyCommands(clip, 0, created);
+  EnterFrame(clip, 0, created);
+}
+
+bool Stage::LoadMovie(DisplayObject& clip, std::shared_ptr<const Movie> movie) {
+  if (!clip.sprite || clip.removed || Nesting(clip) >= kMaxSpriteNesting || !Admit(movie)) return false;
+  ShowMovie(clip, *movie);
+  return true;
+}
+
+DisplayObject* Stage::LoadLevel(int level, std::shared_ptr<const Movie> movie) {
+  if (level < 0 || level > kMaxLevel || live_objects_ >= kMaxLiveObjects || !Admit(movie)) return nullptr;
+  if (level == 0) {
+    ShowMovie(root_, *movie);
+    return &root_;
+  }
+  if (const auto it = levels_.find(level); it != levels_.end()) Detach(it->second);
+  auto [it, added] = levels_.try_emplace(level, &live_objects_);
+  DisplayObject& root = it->second;
+  root.id = ++last_id_;
+  root.depth = level;
+  root.sprite = std::make_unique<SpriteInstance>();
+  root.sprite->timeline = &EmptyTimeline();
+  registry_[root.id] = &root;
+  if (engine_) engine_->DisplayObjectCreated(root);
+  ShowMovie(root, *movie);
+  return &root;
+}
+
+void Stage::UnloadMovie(DisplayObject& clip) {
+  if (clip.removed || !clip.sprite) return;
+  if (!clip.parent && &clip != &root_) {
+    Detach(clip);
+    return;
+  }
+  DetachChildren(clip);
+  clip.drawing.reset();
+  clip.sprite->timeline = &EmptyTimeline();
+  clip.sprite->current_frame = 0;
+}
+
 void Stage::SwapDepths(DisplayObject& object, int depth) {
   if (!object.parent || object.removed || object.depth == depth) return;
   auto& siblings = object.parent->sprite->objects;
@@ -521,7 +605,7 @@ void Stage::RunScript(const QueuedScript& script) {
   if (!target) return;
   switch (script.kind) {
     case QueuedScript::Kind::kInit:
-      if (engine_) engine_->RunInitActions(root_, script.sprite_id, script.block);
+      if (engine_) engine_->RunInitActions(*target, script.sprite_id, script.block);
       break;
     case QueuedScript::Kind::kConstruct:
       if (engine_ && !target->removed) engine_->ConstructObject(*target);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "player/drawing.h"
@@ -103,6 +104,9 @@ struct DisplayObject {
 // A running timeline: the root or a placed sprite.
 struct SpriteInstance {
   const Timeline* timeline = nullptr;
+  // The movie whose dictionary the timeline's characters come from: the stage's own, or a
+  // movie loaded into the clip or level.
+  const Movie* movie = nullptr;
   int current_frame = 0;
   bool playing = true;                   // cleared by a stop action; the timeline then holds its frame
   std::map<int, DisplayObject> objects;  // by depth; drawn in ascending order
@@ -143,6 +147,16 @@ class Stage {
   int total_frames() const { return static_cast<int>(root_.sprite->timeline->frames.size()); }
   const SpriteInstance& root() const { return *root_.sprite; }
   DisplayObject& root_object() { return root_; }
+  // The roots of the levels above _level0 (loadMovieNum), by level number; drawn in that
+  // order over _level0. Their `parent` is null and their `depth` the level number.
+  const std::map<int, DisplayObject>& levels() const { return levels_; }
+  // _levelN's root (0: the stage's root), or null when nothing is loaded there.
+  DisplayObject* Level(int level);
+  // The root of the level that holds `object`.
+  static DisplayObject& LevelRoot(DisplayObject& object);
+  // The movie whose characters `clip`'s timeline places (the stage's own for objects
+  // without a timeline of their own come from their parent's).
+  const Movie& MovieOf(const DisplayObject& object) const;
   const Movie& movie() const { return movie_; }
   std::size_t live_objects() const { return live_objects_; }
   // Frames played since the start (the first frame counts 0): the movie's clock.
@@ -178,6 +192,18 @@ class Stage {
   static EditTextCharacter* OwnEditText(DisplayObject& object);
   // Takes `object` off the display list; its unload event runs from the queue.
   void Remove(DisplayObject& object);
+  // --- loaded movies ---
+  // Replaces what `clip` shows with `movie`'s root timeline (loadMovie): its children and
+  // drawing go, its place and properties stay, and the new timeline's first frame is built
+  // with its scripts queued. The stage keeps the movie until it ends. False (nothing
+  // changes) when `clip` has no timeline or limits are reached.
+  bool LoadMovie(DisplayObject& clip, std::shared_ptr<const Movie> movie);
+  // Puts `movie` on level `level` (0 replaces the stage's own movie): a new root whose first
+  // frame is built with its scripts queued. Null when the level number or limits forbid it.
+  DisplayObject* LoadLevel(int level, std::shared_ptr<const Movie> movie);
+  // unloadMovie: `clip`'s children and drawing go (they get their unload events) and it
+  // shows an empty timeline; a level above 0 leaves the stage altogether.
+  void UnloadMovie(DisplayObject& clip);
   // Puts `object` at tag depth `depth` of its parent, moving what is there to its old depth.
   void SwapDepths(DisplayObject& object, int depth);
   // Runs the queued scripts unless they are already running (a script's own call).
@@ -204,6 +230,9 @@ class Stage {
   void ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
   void EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
   void StartChild(DisplayObject& child, int nesting);
+  void QueueInitActions(DisplayObject& clip, const Frame& frame);
+  bool Admit(const std::shared_ptr<const Movie>& movie);
+  void ShowMovie(DisplayObject& clip, const Movie& movie);
   void Seek(DisplayObject& clip, int frame);
   void Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
   void Detach(DisplayObject& object);
@@ -224,8 +253,16 @@ class Stage {
   std::map<DisplayObjectId, DisplayObject*> registry_;
   std::array<std::deque<QueuedScript>, kPriorityCount> queue_;
   int running_ = 0;
-  std::set<std::uint16_t> init_actions_done_;
+  std::set<std::pair<const Movie*, std::uint16_t>> init_actions_done_;
   std::vector<std::map<int, DisplayObject>::node_type> removed_;
+  std::map<int, DisplayObject> levels_;
+  std::vector<std::shared_ptr<const Movie>> loaded_movies_;
+  std::size_t loaded_bytes_ = 0;
 };
+
+inline constexpr int kMaxLevel = 1000;
+// Movies a stage may load over its life, and their decompressed bytes together.
+inline constexpr std::size_t kMaxLoadedMovies = 1000;
+inline constexpr std::size_t kMaxLoadedMovieBytes = 512u * 1024u * 1024u;
 
 }  // namespace gleam::player

@@ -15,6 +15,7 @@ void InstallTextFieldClass(StageEngine& stage);
 void InstallColorClass(StageEngine& stage);
 void InstallInputObjects(StageEngine& stage);
 void InstallStageObject(StageEngine& stage);
+void InstallMovieClipLoaderClass(StageEngine& stage);
 void InstallDrawingMethods(class Engine& engine, class Object* movie_clip_prototype);
 
 // The stage engine a native function runs under, or null (an engine without a stage).

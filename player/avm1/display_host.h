@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "player/avm1/value.h"
 
@@ -61,6 +62,14 @@ class DisplayHost {
   enum class UrlKind { kOpen, kLoadMovie, kLoadVariables };
   virtual void RequestUrl(UrlKind kind, std::u16string_view url, std::u16string_view target, int method,
                           Object* clip) = 0;
+
+  // Calls `function(args...)` when the frame's scripts have run, as a file that a script
+  // asked for arrives (XML.load, LoadVars.load). False when the host has no frames: the
+  // caller then waits for the next frame's timers.
+  virtual bool CallAtFrameEnd(const Value& function, std::vector<Value> args) {
+    (void)function, (void)args;
+    return false;
+  }
 
   virtual void ToggleQuality() = 0;
   virtual void StopSounds() = 0;

@@ -152,7 +152,7 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
     case kPropTarget: return Value(engine.NewString(stage.SlashPathOf(object)));
     case kPropName: return Value(engine.NewStringUtf8(object.name));
     case kPropDropTarget: return Value(engine.Intern(""));
-    case kPropUrl: return Value(engine.NewStringUtf8(stage.movie_url()));
+    case kPropUrl: return Value(engine.NewStringUtf8(stage.UrlOf(object)));
     case kPropHighQuality: return Value(stage.quality() == "LOW" ? 0 : stage.quality() == "BEST" ? 2 : 1);
     case kPropFocusRect: return engine.swf_version() >= 6 ? Value() : Value(1);
     case kPropSoundBufTime: return Value(5);

@@ -5,6 +5,13 @@
 namespace gleam::avm1 {
 namespace {
 
+// unescape() of the global functions.
+Value Unescape(Engine& engine, const Value& text) {
+  Function* f = engine.FindNative(100, 1);
+  if (f == nullptr) return text;
+  return engine.Call(Value(static_cast<Object*>(f)), Value(), Args(&text, 1));
+}
+
 // The end of a load: deliver(target, data, size).
 Value Deliver(Engine& engine, Object*, const Args& args) {
   Object* target = args[0].AsObjectOrNull();
@@ -19,6 +26,22 @@ Value Deliver(Engine& engine, Object*, const Args& args) {
 }
 
 }  // namespace
+
+void DecodeVariables(Engine& engine, Object* target, const std::u16string& text) {
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find(u'&', from);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string pair = text.substr(from, end - from);
+    from = end + 1;
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find(u'=');
+    const Value name = Unescape(engine, Value(engine.NewString(pair.substr(0, eq))));
+    const Value value =
+        Unescape(engine, Value(engine.NewString(eq == std::u16string::npos ? u"" : pair.substr(eq + 1))));
+    engine.SetMember(target, engine.ToString(name), value);
+  }
+}
 
 bool StartLoad(Engine& engine, Object* target, const Value& url) {
   if (target == nullptr || url.IsNullish()) return false;
@@ -35,8 +58,9 @@ bool StartLoad(Engine& engine, Object* target, const Value& url) {
   engine.SetMember(target, engine.Intern("loaded"), Value(false));
   engine.Define(target, "_bytesLoaded", Value(0), kHidden);
   engine.Define(target, "_bytesTotal", Value(), kHidden);
-  engine.AddTimer(Value(static_cast<Object*>(engine.NewNative(Deliver))), nullptr, 0,
-                  {Value(target), data, size}, false);
+  const Value deliver(static_cast<Object*>(engine.NewNative(Deliver)));
+  if (!engine.display().CallAtFrameEnd(deliver, {Value(target), data, size}))
+    engine.AddTimer(deliver, nullptr, 0, {Value(target), data, size}, false);
   return true;
 }
 

@@ -6,28 +6,11 @@
 namespace gleam::avm1 {
 namespace {
 
-// escape() and unescape() of the global functions.
-Value CallGlobal(Engine& engine, int b, const Value& text) {
-  Function* f = engine.FindNative(100, b);
+// escape() of the global functions.
+Value Escape(Engine& engine, const Value& text) {
+  Function* f = engine.FindNative(100, 0);
   if (f == nullptr) return text;
   return engine.Call(Value(static_cast<Object*>(f)), Value(), Args(&text, 1));
-}
-
-// Sets a property for every name=value pair of the text.
-void Decode(Engine& engine, Object* target, const std::u16string& text) {
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find(u'&', from);
-    if (end == std::u16string::npos) end = text.size();
-    const std::u16string pair = text.substr(from, end - from);
-    from = end + 1;
-    if (pair.empty()) continue;
-    const std::size_t eq = pair.find(u'=');
-    const Value name = CallGlobal(engine, 1, Value(engine.NewString(pair.substr(0, eq))));
-    const Value value = CallGlobal(
-        engine, 1, Value(engine.NewString(eq == std::u16string::npos ? u"" : pair.substr(eq + 1))));
-    engine.SetMember(target, engine.ToString(name), value);
-  }
 }
 
 Value LoadVarsConstruct(Engine&, Object*, const Args&) {
@@ -35,7 +18,7 @@ Value LoadVarsConstruct(Engine&, Object*, const Args&) {
 }
 
 Value DecodeMethod(Engine& engine, Object* self, const Args& args) {
-  if (self != nullptr && !args.empty()) Decode(engine, self, engine.ToText(args[0]));
+  if (self != nullptr && !args.empty()) DecodeVariables(engine, self, engine.ToText(args[0]));
   return Value();
 }
 
@@ -44,9 +27,9 @@ Value ToString(Engine& engine, Object* self, const Args&) {
   std::u16string out;
   for (String* name : engine.EnumerableNames(self)) {
     if (!out.empty()) out += u'&';
-    out += engine.ToText(CallGlobal(engine, 0, Value(name)));
+    out += engine.ToText(Escape(engine, Value(name)));
     out += u'=';
-    out += engine.ToText(CallGlobal(engine, 0, engine.GetMember(self, name)));
+    out += engine.ToText(Escape(engine, engine.GetMember(self, name)));
   }
   return Value(engine.NewString(std::move(out)));
 }
@@ -75,7 +58,7 @@ Value OnData(Engine& engine, Object* self, const Args& args) {
     engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(false)}));
     return Value();
   }
-  Decode(engine, self, engine.ToText(args[0]));
+  DecodeVariables(engine, self, engine.ToText(args[0]));
   engine.SetMember(self, engine.Intern("loaded"), Value(true));
   engine.CallMethod(self, on_load, Args(std::vector<Value>{Value(true)}));
   return Value();

@@ -149,8 +149,9 @@ Value Created(StageEngine& stage, player::DisplayObject* made) {
 Value AttachMovie(Engine& engine, Object* self, const Args& args) {
   Clip clip = ClipOf(engine, self);
   if (!clip || args.size() < 3 || !clip.object->sprite) return Value();
-  const std::uint16_t id = clip.stage->movie().FindExport(engine.ToUtf8(args[0]));
-  const player::Character* character = id ? clip.stage->movie().Find(id) : nullptr;
+  const player::Movie& movie = clip.stage->stage().MovieOf(*clip.object);
+  const std::uint16_t id = movie.FindExport(engine.ToUtf8(args[0]));
+  const player::Character* character = id ? movie.Find(id) : nullptr;
   if (!character || !std::holds_alternative<player::SpriteCharacter>(*character)) return Value();
   const auto depth = TagDepth(engine, args[2]);
   if (!depth) return Value();
@@ -277,12 +278,36 @@ Value HitTest(Engine& engine, Object* self, const Args& args) {
 
 Value GetSwfVersion(Engine& engine, Object* self, const Args&) {
   Clip clip = ClipOf(engine, self);
-  return clip ? Value(clip.stage->movie().header().version) : Value(-1);
+  return clip ? Value(clip.stage->stage().MovieOf(*clip.object).header().version) : Value(-1);
 }
 
 Value GetBytesTotal(Engine& engine, Object* self, const Args&) {
   Clip clip = ClipOf(engine, self);
-  return clip ? Value(static_cast<double>(clip.stage->movie().header().file_length)) : Value();
+  return clip ? Value(static_cast<double>(clip.stage->stage().MovieOf(*clip.object).header().file_length))
+              : Value();
+}
+
+Value LoadMovieMethod(Engine& engine, Object* self, const Args& args) {
+  Clip clip = ClipOf(engine, self);
+  if (!clip || args.empty() || args[0].IsNullish()) return Value();
+  std::string url = engine.ToUtf8(args[0]);
+  if (url.empty())
+    clip.stage->UnloadMovie(self, -1);
+  else
+    clip.stage->LoadMovie(self, -1, std::move(url), nullptr);
+  return Value();
+}
+
+Value UnloadMovieMethod(Engine& engine, Object* self, const Args&) {
+  if (Clip clip = ClipOf(engine, self)) clip.stage->UnloadMovie(self, -1);
+  return Value();
+}
+
+Value LoadVariablesMethod(Engine& engine, Object* self, const Args& args) {
+  Clip clip = ClipOf(engine, self);
+  if (!clip || args.empty() || args[0].IsNullish()) return Value();
+  clip.stage->LoadVariables(self, -1, engine.ToUtf8(args[0]));
+  return Value();
 }
 
 Value StartDragMethod(Engine& engine, Object* self, const Args& args) {
@@ -355,9 +380,9 @@ void InstallMovieClipClass(StageEngine& stage) {
                  {"stopDrag", StopDragMethod},
                  {"setMask", Nothing},
                  {"getURL", Nothing},
-                 {"loadMovie", Nothing},
-                 {"loadVariables", Nothing},
-                 {"unloadMovie", Nothing}});
+                 {"loadMovie", LoadMovieMethod},
+                 {"loadVariables", LoadVariablesMethod},
+                 {"unloadMovie", UnloadMovieMethod}});
   InstallDrawingMethods(engine, proto);
   DefineClass(engine, engine.global(), "MovieClip", MovieClipConstruct, MovieClipConstruct, proto);
   stage.SetPrototype(ClipKind::kMovieClip, proto);
@@ -373,6 +398,7 @@ void InstallDisplayClasses(StageEngine& stage) {
   InstallColorClass(stage);
   InstallInputObjects(stage);
   InstallStageObject(stage);
+  InstallMovieClipLoaderClass(stage);
 }
 
 }  // namespace gleam::avm1

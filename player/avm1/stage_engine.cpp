@@ -270,7 +270,8 @@ void StageEngine::CollectGarbage() {
 // --- the display world ---
 
 Object* StageEngine::Level(int level) {
-  return level == 0 ? ScriptObject(stage_.root_object()) : nullptr;
+  player::DisplayObject* root = stage_.Level(level);
+  return root ? ScriptObject(*root) : nullptr;
 }
 
 Object* StageEngine::Parent(Object* clip) {
@@ -290,7 +291,7 @@ std::u16string StageEngine::TargetPath(Object* clip) {
   if (!object) return u"";
   std::u16string path;
   for (; object && object->parent; object = object->parent) path = u"." + Utf8ToUtf16(object->name) + path;
-  return u"_level0" + path;
+  return u"_level" + Utf8ToUtf16(std::to_string(object ? object->depth : 0)) + path;
 }
 
 std::u16string StageEngine::SlashPath(Object* clip) {
@@ -302,6 +303,8 @@ std::u16string StageEngine::SlashPathOf(player::DisplayObject& start) {
   player::DisplayObject* object = &start;
   std::u16string path;
   for (; object && object->parent; object = object->parent) path = u"/" + Utf8ToUtf16(object->name) + path;
+  // Above _level0 the level's name leads the path.
+  if (object && object->depth > 0) return u"_level" + Utf8ToUtf16(std::to_string(object->depth)) + path;
   return path.empty() ? u"/" : path;
 }
 
@@ -383,7 +386,7 @@ bool StageEngine::GetClipMember(ClipObject& clip, String* key, Value* out) {
       return true;
     }
     if (folded == engine_.atoms.root->folded()) {
-      *out = Value(ScriptObject(stage_.root_object()));
+      *out = Value(ScriptObject(player::Stage::LevelRoot(*object)));
       return true;
     }
     if (folded == engine_.atoms.global->folded()) {
@@ -450,6 +453,18 @@ void StageEngine::TraceRoots(Tracer& tracer) {
   for (Object* proto : prototypes_) tracer.Mark(proto);
   for (const auto& [id, constructor] : registered_classes_) tracer.Mark(constructor);
   tracer.Mark(pending_init_);
+  for (const std::vector<PendingLoad>* list : {&loads_, &completing_}) {
+    for (const PendingLoad& load : *list) {
+      tracer.Mark(load.clip);
+      tracer.Mark(load.loader);
+      const auto mark = [&tracer](const Value& value) {
+        if (value.IsObject()) tracer.Mark(value.object());
+        if (value.IsString()) tracer.Mark(value.string());
+      };
+      mark(load.function);
+      for (const Value& arg : load.args) mark(arg);
+    }
+  }
 }
 
 // --- the host ---

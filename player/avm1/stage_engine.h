@@ -33,6 +33,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void DispatchButtonEvent(player::DisplayObject& button, player::ButtonCondition transition,
                            std::uint8_t key_code) override;
   void FrameStarting() override;
+  void FrameConstructed() override;
   void CollectGarbage() override;
 
   // --- DisplayHost ---
@@ -58,7 +59,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void RemoveSprite(Object* clip) override;
   void StartDrag(Object*, bool, const std::optional<DragBounds>&) override {}
   void StopDrag() override {}
-  void RequestUrl(UrlKind, std::u16string_view, std::u16string_view, int, Object*) override {}
+  void RequestUrl(UrlKind kind, std::u16string_view url, std::u16string_view target, int method,
+                  Object* clip) override;
+  bool CallAtFrameEnd(const Value& function, std::vector<Value> args) override;
   void ToggleQuality() override {}
   void StopSounds() override {}
   void TraceRoots(Tracer& tracer) override;
@@ -76,7 +79,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   Engine& engine() { return engine_; }
   player::Stage& stage() { return stage_; }
   const player::Movie& movie() const { return movie_; }
-  const std::string& movie_url() const { return environment_.movie_path; }
+  // The URL of the movie `object` shows (_url): the file of the stage's movie or of the one
+  // loaded into its clip or level.
+  std::string UrlOf(const player::DisplayObject& object) const;
   // The live display object a script object stands for, or null.
   player::DisplayObject* Resolve(Object* clip);
   Object* ScriptObject(player::DisplayObject& object);
@@ -97,11 +102,35 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   // of the text goes to the variable.
   void SyncTextVariable(player::DisplayObject& field);
   void TextChangedByScript(player::DisplayObject& field);
+  // Loading, at the end of the frame that asks (stage_loading.cpp). The target is a clip's
+  // script object or, when `clip` is null, level `level`. A MovieClipLoader `loader` hears
+  // of the load's progress (onLoadStart ... onLoadInit, or onLoadError).
+  void LoadMovie(Object* clip, int level, std::string url, Object* loader);
+  void UnloadMovie(Object* clip, int level);
+  void LoadVariables(Object* clip, int level, std::string url);
+  // The clip or level a loader's target names: a clip, a level number or a path.
+  Object* LoadTarget(const Value& target, int* level);
   // Object.registerClass: the constructor whose prototype and constructor clips of an exported
   // symbol get (null removes the binding).
   void RegisterClass(std::uint16_t character_id, Object* constructor);
 
  private:
+  struct PendingLoad {
+    enum class Kind { kMovie, kUnload, kVariables, kCall } kind = Kind::kCall;
+    std::string url;
+    Object* clip = nullptr;
+    int level = -1;
+    Object* loader = nullptr;
+    Value function;
+    std::vector<Value> args;
+  };
+  void CompleteLoads();
+  void CompleteMovieLoad(const PendingLoad& load);
+  void CompleteVariablesLoad(const PendingLoad& load);
+  void Broadcast(Object* loader, const char* event, std::vector<Value> args);
+  player::DisplayObject* LoadDestination(const PendingLoad& load);
+  void ForgetScriptProperties(player::DisplayObject& object);
+
   bool ReadTextVariable(player::DisplayObject& timeline, const std::string& name, Value* out);
   void WriteTextVariable(player::DisplayObject& timeline, const std::string& name, const Value& value);
   void RunBlock(player::DisplayObject& target, const player::ActionBlock& block);
@@ -117,6 +146,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   Object* pending_init_ = nullptr;
   std::string quality_ = "HIGH";
   std::unordered_map<std::uint16_t, Object*> registered_classes_;
+  std::vector<PendingLoad> loads_;
+  std::vector<PendingLoad> completing_;  // taken from loads_; kept reachable while they run
+  std::unordered_map<const player::Movie*, std::string> movie_urls_;
   Engine engine_;  // last: it asks the members above from its constructor on
 };
 

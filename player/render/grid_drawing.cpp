@@ -77,8 +77,7 @@ void Renderer::DrawGridShape(QPainter& painter, const DisplayObject& object, con
     return mapped;
   };
   painter.setTransform(grid.outer);
-  PaintGeometry(painter, Geometry(object.character_id, shape), shape, cxform, grid.outer, sliced,
-                brush_space);
+  PaintGeometry(painter, Geometry(shape), shape, cxform, grid.outer, sliced, brush_space);
 }
 
 }  // namespace gleam::player

@@ -41,9 +41,9 @@ QTransform SnappedToPixels(const DisplayObject& object, const QTransform& parent
 
 }  // namespace
 
-const ShapeGeometry& Renderer::Geometry(std::uint16_t id, const Shape& shape) {
-  auto it = geometry_.find(id);
-  if (it == geometry_.end()) it = geometry_.emplace(id, BuildShapeGeometry(shape)).first;
+const ShapeGeometry& Renderer::Geometry(const Shape& shape) {
+  auto it = geometry_.find(&shape);
+  if (it == geometry_.end()) it = geometry_.emplace(&shape, BuildShapeGeometry(shape)).first;
   return it->second;
 }
 
@@ -63,8 +63,11 @@ void Renderer::Render(const Stage& stage, QImage& target, const QTransform& stag
   // 1/64 pixel, decides ties the other way round. Moving everything up and left by one step
   // of that grid turns the one rule into the other.
   tie_shift_ = quality == StageQuality::kLow ? -1.0 / 64.0 : 0.0;
-  DrawInstance(painter, stage.root(), stage_to_device * QTransform::fromTranslate(tie_shift_, tie_shift_),
-               ColorTransform{}, 0);
+  const QTransform device = stage_to_device * QTransform::fromTranslate(tie_shift_, tie_shift_);
+  DrawInstance(painter, stage.root(), device, ColorTransform{}, 0);
+  for (const auto& [level, root] : stage.levels())
+    if (root.visible && root.sprite)
+      DrawInstance(painter, *root.sprite, ToQTransform(root.matrix) * device, root.cxform, 0);
 }
 
 void Renderer::DrawInstance(QPainter& painter, const SpriteInstance& instance, const QTransform& transform,
@@ -109,7 +112,7 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
     if (grid_ && grid_->nesting == nesting && grid_->painter == &painter)
       DrawGridShape(painter, object, *shape, cxform);
     else
-      DrawShape(painter, object.character_id, *shape, transform, cxform);
+      DrawShape(painter, *shape, transform, cxform);
   } else if (const auto* sprite = std::get_if<SpriteCharacter>(object.character)) {
     if (!object.sprite) return;
     std::optional<GridSlice> slice;
@@ -134,10 +137,10 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
   }
 }
 
-void Renderer::DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
+void Renderer::DrawShape(QPainter& painter, const Shape& shape, const QTransform& transform,
                          const ColorTransform& cxform) {
   painter.setTransform(transform);
-  PaintGeometry(painter, Geometry(id, shape), shape, cxform, transform);
+  PaintGeometry(painter, Geometry(shape), shape, cxform, transform);
 }
 
 void Renderer::PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, const Shape& shape,
@@ -229,7 +232,7 @@ void Renderer::AddMaskArea(QPainterPath& area, const DisplayObject& object, cons
   if (!object.character || nesting >= kMaxSpriteNesting) return;
   const QTransform transform = ToQTransform(object.matrix) * parent;
   if (const auto* shape = std::get_if<Shape>(object.character)) {
-    const QPainterPath& mask = Geometry(object.character_id, *shape).mask;
+    const QPainterPath& mask = Geometry(*shape).mask;
     area.addPath(quality_ == StageQuality::kLow ? OnDeviceGrid(mask, transform) : transform.map(mask));
   } else if (object.sprite) {
     for (const auto& [depth, child] : object.sprite->objects) {

@@ -44,7 +44,7 @@ class Renderer {
                     const ColorTransform& cxform, int nesting);
   void DrawObject(QPainter& painter, const DisplayObject& object, const QTransform& transform,
                   const ColorTransform& cxform, int nesting);
-  void DrawShape(QPainter& painter, std::uint16_t id, const Shape& shape, const QTransform& transform,
+  void DrawShape(QPainter& painter, const Shape& shape, const QTransform& transform,
                  const ColorTransform& cxform);
   using PathMap = std::function<QPainterPath(const QPainterPath&)>;
   // Fills and strokes `geometry` with the styles of `shape` under the painter's transform.
@@ -55,7 +55,7 @@ class Renderer {
                      const PathMap& map_path = {}, const QTransform& brush_space = {});
   // The area an object covers in device pixels, for use as a mask.
   void AddMaskArea(QPainterPath& area, const DisplayObject& object, const QTransform& transform, int nesting);
-  const ShapeGeometry& Geometry(std::uint16_t id, const Shape& shape);
+  const ShapeGeometry& Geometry(const Shape& shape);
   // Whether a bitmap fill is sampled smoothed at the current quality; `fill_smoothed` is what
   // the fill itself asks for.
   bool SmoothsBitmap(bool fill_smoothed) const;
@@ -102,7 +102,7 @@ class Renderer {
 
   const Movie& movie_;
   BitmapImages bitmaps_;
-  std::unordered_map<std::uint16_t, ShapeGeometry> geometry_;
+  std::unordered_map<const Shape*, ShapeGeometry> geometry_;  // by shape: loaded movies reuse ids
   double stage_scale_ = 1.0;
   StageQuality quality_ = kDefaultStageQuality;
   double tie_shift_ = 0.0;  // device pixels the stage is moved by to decide edge ties
