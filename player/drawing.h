@@ -17,6 +17,9 @@ class Drawing {
 
   const Shape& shape() const { return shape_; }
   bool empty() const { return shape_.layers.empty(); }
+  // Where the pen is, in twips.
+  std::int32_t pen_x() const { return pen_x_; }
+  std::int32_t pen_y() const { return pen_y_; }
 
   void Clear();
   void MoveTo(double x, double y);  // twips

@@ -47,12 +47,15 @@ bool DisplayObject::is_button() const {
   return sprite && sprite->button;
 }
 
-Stage::Stage(const Movie& movie) : movie_(movie), root_(&live_objects_) {
+Stage::Stage(const Movie& movie) : movie_(movie), root_(&live_objects_), off_list_(&live_objects_) {
   root_.id = ++last_id_;
   root_.sprite = std::make_unique<SpriteInstance>();
   root_.sprite->timeline = &movie.root();
   root_.sprite->movie = &movie;
   registry_[root_.id] = &root_;
+  off_list_.id = ++last_id_;
+  off_list_.sprite = std::make_unique<SpriteInstance>();
+  off_list_.sprite->timeline = &EmptyTimeline();
 }
 
 Stage::~Stage() = default;
@@ -159,15 +162,20 @@ void Stage::ForgetRemoved() {
   while (!removed_.empty()) {
     auto node = std::move(removed_.back());
     removed_.pop_back();
-    std::vector<DisplayObject*> stack{&node.mapped()};
-    while (!stack.empty()) {
-      DisplayObject* current = stack.back();
-      stack.pop_back();
-      if (engine_) engine_->DisplayObjectRemoved(*current);
-      registry_.erase(current->id);
-      if (current->sprite)
-        for (auto& [depth, child] : current->sprite->objects) stack.push_back(&child);
-    }
+    Forget(node.mapped());
+  }
+}
+
+void Stage::Forget(DisplayObject& object) {
+  std::vector<DisplayObject*> stack{&object};
+  while (!stack.empty()) {
+    DisplayObject* current = stack.back();
+    stack.pop_back();
+    current->removed = true;
+    if (engine_) engine_->DisplayObjectRemoved(*current);
+    registry_.erase(current->id);
+    if (current->sprite)
+      for (auto& [depth, child] : current->sprite->objects) stack.push_back(&child);
   }
 }
 
@@ -364,7 +372,7 @@ void Stage::Advance() {
     if (it->second->sprite) order.push_back(it->first);
   for (DisplayObjectId id : order) {
     DisplayObject* clip = Find(id);
-    if (!clip || clip->removed || !clip->sprite) continue;
+    if (!clip || clip->removed || !clip->sprite || !OnDisplayList(*clip)) continue;
     if (engine_ && !clip->is_button())
       Queue(kNormalPriority, {QueuedScript::Kind::kEvent, id, {}, 0, kClipEnterFrame});
     SpriteInstance& instance = *clip->sprite;
@@ -568,6 +576,57 @@ void Stage::SwapDepths(DisplayObject& object, int depth) {
   mine.key() = depth;
   mine.mapped().depth = depth;
   siblings.insert(std::move(mine));
+}
+
+// --- objects off the display list ---
+
+DisplayObject* Stage::CreateOffList(std::uint16_t character_id, const Character* character_override) {
+  return CreateObject(off_list_, character_id, ++off_list_depth_, std::string(), character_override);
+}
+
+int Stage::NestedHeight(const DisplayObject& object) const {
+  int height = 0;
+  std::vector<std::pair<const DisplayObject*, int>> stack{{&object, 0}};
+  while (!stack.empty() && height <= kMaxSpriteNesting) {
+    const auto [current, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    if (current->sprite)
+      for (const auto& [depth, child] : current->sprite->objects) stack.emplace_back(&child, level + 1);
+  }
+  return height;
+}
+
+bool Stage::Move(DisplayObject& object, DisplayObject* parent, int depth) {
+  DisplayObject& target = parent ? *parent : off_list_;
+  if (!parent) depth = ++off_list_depth_;
+  if (!object.parent || object.removed || !target.sprite || target.removed) return false;
+  for (const DisplayObject* p = &target; p; p = p->parent)
+    if (p == &object) return false;
+  if (target.sprite->objects.count(depth)) return false;
+  if (Nesting(target) + 1 + NestedHeight(object) > kMaxSpriteNesting) return false;
+  auto& siblings = object.parent->sprite->objects;
+  const auto it = siblings.find(object.depth);
+  if (it == siblings.end() || &it->second != &object) return false;
+  auto node = siblings.extract(it);
+  node.key() = depth;
+  object.depth = depth;
+  object.parent = &target;
+  target.sprite->objects.insert(std::move(node));
+  return true;
+}
+
+bool Stage::OnDisplayList(const DisplayObject& object) const {
+  const DisplayObject* top = &object;
+  while (top->parent) top = top->parent;
+  return top == &root_;
+}
+
+void Stage::Discard(DisplayObject& object) {
+  if (object.parent != &off_list_) return;
+  auto node = off_list_.sprite->objects.extract(object.depth);
+  if (node.empty()) return;
+  Forget(node.mapped());
 }
 
 // --- the script queue ---

@@ -209,6 +209,19 @@ class Stage {
   // Runs the queued scripts unless they are already running (a script's own call).
   void RunQueuedScripts();
 
+  // --- objects scripts make before they put them on a display list (ActionScript 3) ---
+  // A new object of character `character_id` (0: an empty clip) kept off the display list:
+  // no frame plays it and nothing draws it until Move puts it in a clip. Constructed at once.
+  DisplayObject* CreateOffList(std::uint16_t character_id, const Character* character_override = nullptr);
+  // Moves `object` with its children to tag depth `depth` of `parent`, or off the display list
+  // when `parent` is null. False (nothing moves) when the depth is taken, `parent` is no clip,
+  // is `object` or one of its children, or the move would nest clips beyond the limit.
+  bool Move(DisplayObject& object, DisplayObject* parent, int depth);
+  // Whether `object` is on the display list (the root is among its ancestors).
+  bool OnDisplayList(const DisplayObject& object) const;
+  // Drops an object that is off the display list, with its children, for good.
+  void Discard(DisplayObject& object);
+
  private:
   struct QueuedScript {
     enum class Kind { kInit, kConstruct, kFrame, kEvent } kind = Kind::kFrame;
@@ -239,7 +252,9 @@ class Stage {
   void DetachChildren(DisplayObject& clip);
   void Warn(const std::string& text);
   void ForgetRemoved();
+  void Forget(DisplayObject& object);
   int Nesting(const DisplayObject& object) const;
+  int NestedHeight(const DisplayObject& object) const;
 
   const Movie& movie_;
   std::size_t live_objects_ = 0;
@@ -250,6 +265,9 @@ class Stage {
   FrameListener* listener_ = nullptr;
   std::function<void(std::string_view)> trace_;
   DisplayObject root_;
+  // Holds the objects that are off the display list; never drawn or played.
+  DisplayObject off_list_;
+  int off_list_depth_ = 0;
   std::map<DisplayObjectId, DisplayObject*> registry_;
   std::array<std::deque<QueuedScript>, kPriorityCount> queue_;
   int running_ = 0;

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/avm2/geom.h"
 #include "player/stage.h"
 #include "player/timeline.h"
 
 namespace gleam::avm2 {
+
+DisplayNode::~DisplayNode() {
+  if (released && stage_id) released->push_back(stage_id);
+}
 
 void DisplayNode::Trace(Tracer& tracer) const {
   Object::Trace(tracer);
@@ -19,7 +24,26 @@ void DisplayNode::Trace(Tracer& tracer) const {
   tracer.Mark(parent);
   for (DisplayNode* child : children) tracer.Mark(child);
   tracer.Mark(name);
+  tracer.Mark(graphics);
   for (const auto& [frame, script] : frame_scripts) TraceValue(tracer, script);
+}
+
+DisplayNode* Node(VM& vm, const Value& self) {
+  if (self.IsObject() && self.object->kind() == ObjectKind::kDisplay)
+    return static_cast<DisplayNode*>(self.object);
+  vm.ThrowError(ErrorType::kTypeError, 1034, {vm.ClassNameOf(self), u"flash.events.EventDispatcher"});
+}
+
+player::DisplayObject* StageObjectOf(VM& vm, const DisplayNode* node) {
+  DisplayHost* host = Display(vm).host;
+  return host && node->stage_id ? host->StageObject(node) : nullptr;
+}
+
+bool OnStage(VM& vm, const DisplayNode* node) {
+  const DisplayNode* stage = Display(vm).stage;
+  for (const DisplayNode* n = node; n; n = n->parent)
+    if (n == stage) return true;
+  return false;
 }
 
 DisplayState& Display(VM& vm) {
@@ -45,12 +69,6 @@ class EventObject : public Object {
 };
 
 ClassObject* g_event_class_marker = nullptr;  // only compared, never dereferenced
-
-DisplayNode* Node(VM& vm, const Value& self) {
-  if (self.IsObject() && self.object->kind() == ObjectKind::kDisplay)
-    return static_cast<DisplayNode*>(self.object);
-  vm.ThrowError(ErrorType::kTypeError, 1034, {vm.ClassNameOf(self), u"flash.events.EventDispatcher"});
-}
 
 EventObject* AsEvent(const Value& v) {
   if (!v.IsObject()) return nullptr;
@@ -195,8 +213,14 @@ Value DispatchEvent(VM& vm, Value self, Args args) {
 
 void EventDispatcherCtor(VM&, Object*, Args) {}
 
+// A display object a script makes gets its object on the stage, off the display list.
+void DisplayObjectCtor(VM& vm, Object* instance, Args) {
+  if (DisplayHost* host = Display(vm).host) host->MakeStageObject(static_cast<DisplayNode*>(instance));
+}
+
 // A container's constructor builds the children its timeline placed before it ran.
-void ContainerCtor(VM& vm, Object* instance, Args) {
+void ContainerCtor(VM& vm, Object* instance, Args args) {
+  DisplayObjectCtor(vm, instance, args);
   if (DisplayHost* host = Display(vm).host) host->ConstructChildren(static_cast<DisplayNode*>(instance));
 }
 
@@ -280,14 +304,6 @@ Value EventToString(VM& vm, Value self, Args) {
 
 // --- DisplayObject ---
 
-Value GetName(VM& vm, Value self, Args) {
-  DisplayNode* node = Node(vm, self);
-  return node->name ? Value::Str(node->name) : Value::Null();
-}
-Value SetName(VM& vm, Value self, Args args) {
-  Node(vm, self)->name = vm.ToString(Arg(args, 0));
-  return Value();
-}
 Value GetParent(VM& vm, Value self, Args) {
   return Value::Obj(Node(vm, self)->parent);
 }
@@ -306,30 +322,6 @@ Value GetStage(VM& vm, Value self, Args) {
   return Value::Null();
 }
 
-#define GLEAM_NUMBER_PROPERTY(NAME, FIELD)             \
-  Value Get##NAME(VM& vm, Value self, Args) {          \
-    return Value::Numeric(Node(vm, self)->FIELD);      \
-  }                                                    \
-  Value Set##NAME(VM& vm, Value self, Args args) {     \
-    Node(vm, self)->FIELD = vm.ToNumber(Arg(args, 0)); \
-    return Value();                                    \
-  }
-GLEAM_NUMBER_PROPERTY(X, x)
-GLEAM_NUMBER_PROPERTY(Y, y)
-GLEAM_NUMBER_PROPERTY(ScaleX, scale_x)
-GLEAM_NUMBER_PROPERTY(ScaleY, scale_y)
-GLEAM_NUMBER_PROPERTY(Rotation, rotation)
-GLEAM_NUMBER_PROPERTY(Alpha, alpha)
-#undef GLEAM_NUMBER_PROPERTY
-
-Value GetVisible(VM& vm, Value self, Args) {
-  return Value::Bool(Node(vm, self)->visible);
-}
-Value SetVisible(VM& vm, Value self, Args args) {
-  Node(vm, self)->visible = vm.ToBoolean(Arg(args, 0));
-  return Value();
-}
-
 // --- DisplayObjectContainer ---
 
 Value NumChildren(VM& vm, Value self, Args) {
@@ -343,54 +335,131 @@ void Detach(DisplayNode* child) {
   child->parent = nullptr;
 }
 
+// Dispatches `type` at `node` and every display object inside it, parents first.
+void DispatchToSubtree(VM& vm, DisplayNode* node, const std::u16string& type) {
+  DispatchSimpleEvent(vm, node, type);
+  const std::vector<DisplayNode*> children = node->children;
+  for (DisplayNode* child : children) DispatchToSubtree(vm, child, type);
+}
+
+DisplayNode* ChildArgument(VM& vm, const Value& value) {
+  if (value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
+  return Node(vm, value);
+}
+
+// Takes `child` out of its container, with the events Flash Player sends first.
+void RemoveFromParent(VM& vm, DisplayNode* child) {
+  DisplayNode* parent = child->parent;
+  if (!parent) return;
+  DispatchSimpleEvent(vm, child, u"removed");
+  if (OnStage(vm, child)) DispatchToSubtree(vm, child, u"removedFromStage");
+  if (child->parent != parent) return;  // a listener moved it already
+  Detach(child);
+  if (DisplayHost* host = Display(vm).host) host->TakeOffList(child);
+}
+
+void InsertChild(VM& vm, DisplayNode* container, DisplayNode* child, int index) {
+  for (DisplayNode* p = container; p; p = p->parent)
+    if (p == child) vm.ThrowError(ErrorType::kArgumentError, p == container ? 2024 : 2150);
+  const bool same_parent = child->parent == container;
+  const int count = static_cast<int>(container->children.size()) - (same_parent ? 1 : 0);
+  if (index < 0 || index > count) vm.ThrowError(ErrorType::kRangeError, 2006);
+  if (!same_parent) RemoveFromParent(vm, child);
+  Detach(child);
+  index = std::min(index, static_cast<int>(container->children.size()));
+  container->children.insert(container->children.begin() + index, child);
+  child->parent = container;
+  if (DisplayHost* host = Display(vm).host) host->Arrange(container);
+  if (same_parent) return;
+  DispatchSimpleEvent(vm, child, u"added");
+  if (OnStage(vm, child)) DispatchToSubtree(vm, child, u"addedToStage");
+}
+
 Value AddChildAt(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
   const Value child_value = Arg(args, 0);
-  if (child_value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
-  DisplayNode* child = Node(vm, child_value);
-  std::size_t index =
-      args.size() > 1 ? static_cast<std::size_t>(std::max(0, vm.ToInt32(args[1]))) : node->children.size();
-  Detach(child);
-  if (index > node->children.size()) vm.ThrowError(ErrorType::kRangeError, 2006);
-  node->children.insert(node->children.begin() + index, child);
-  child->parent = node;
-  DispatchSimpleEvent(vm, child, u"added");
+  InsertChild(vm, node, ChildArgument(vm, child_value), vm.ToInt32(Arg(args, 1)));
   return child_value;
 }
 
 Value AddChild(VM& vm, Value self, Args args) {
-  const Value child = Arg(args, 0);
-  const Value pair[] = {child};
-  return AddChildAt(vm, self, pair);
+  DisplayNode* node = Node(vm, self);
+  const Value child_value = Arg(args, 0);
+  DisplayNode* child = ChildArgument(vm, child_value);
+  const int end = static_cast<int>(node->children.size()) - (child->parent == node ? 1 : 0);
+  InsertChild(vm, node, child, end);
+  return child_value;
 }
 
 Value RemoveChild(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
   const Value child_value = Arg(args, 0);
-  if (child_value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
-  DisplayNode* child = Node(vm, child_value);
+  DisplayNode* child = ChildArgument(vm, child_value);
   if (child->parent != node) vm.ThrowError(ErrorType::kArgumentError, 2025);
-  DispatchSimpleEvent(vm, child, u"removed");
-  Detach(child);
+  RemoveFromParent(vm, child);
   return child_value;
 }
 
-Value RemoveChildAt(VM& vm, Value self, Args args) {
-  DisplayNode* node = Node(vm, self);
-  const int index = vm.ToInt32(Arg(args, 0));
+DisplayNode* ChildAt(VM& vm, DisplayNode* node, const Value& index_value) {
+  const int index = vm.ToInt32(index_value);
   if (index < 0 || index >= static_cast<int>(node->children.size()))
     vm.ThrowError(ErrorType::kRangeError, 2006);
-  DisplayNode* child = node->children[index];
-  Detach(child);
+  return node->children[static_cast<std::size_t>(index)];
+}
+
+Value RemoveChildAt(VM& vm, Value self, Args args) {
+  DisplayNode* child = ChildAt(vm, Node(vm, self), Arg(args, 0));
+  RemoveFromParent(vm, child);
   return Value::Obj(child);
 }
 
-Value GetChildAt(VM& vm, Value self, Args args) {
+Value RemoveChildren(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
-  const int index = vm.ToInt32(Arg(args, 0));
-  if (index < 0 || index >= static_cast<int>(node->children.size()))
+  const int count = static_cast<int>(node->children.size());
+  const int first = vm.ToInt32(Arg(args, 0));
+  const int last = args.size() > 1 ? vm.ToInt32(args[1]) : 0x7fffffff;
+  const int end = std::min(last, count - 1);
+  if (first < 0 || first > std::max(count - 1, 0) || last < first)
     vm.ThrowError(ErrorType::kRangeError, 2006);
-  return Value::Obj(node->children[index]);
+  if (count == 0) return Value();
+  std::vector<DisplayNode*> leaving(node->children.begin() + first, node->children.begin() + end + 1);
+  for (DisplayNode* child : leaving)
+    if (child->parent == node) RemoveFromParent(vm, child);
+  return Value();
+}
+
+Value SetChildIndex(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  DisplayNode* child = ChildArgument(vm, Arg(args, 0));
+  if (child->parent != node) vm.ThrowError(ErrorType::kArgumentError, 2025);
+  InsertChild(vm, node, child, vm.ToInt32(Arg(args, 1)));
+  return Value();
+}
+
+void SwapNodes(VM& vm, DisplayNode* node, DisplayNode* a, DisplayNode* b) {
+  if (a->parent != node || b->parent != node) vm.ThrowError(ErrorType::kArgumentError, 2025);
+  auto& children = node->children;
+  std::iter_swap(std::find(children.begin(), children.end(), a),
+                 std::find(children.begin(), children.end(), b));
+  if (DisplayHost* host = Display(vm).host) host->Arrange(node);
+}
+
+Value SwapChildren(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  SwapNodes(vm, node, ChildArgument(vm, Arg(args, 0)), ChildArgument(vm, Arg(args, 1)));
+  return Value();
+}
+
+Value SwapChildrenAt(VM& vm, Value self, Args args) {
+  DisplayNode* node = Node(vm, self);
+  DisplayNode* a = ChildAt(vm, node, Arg(args, 0));
+  DisplayNode* b = ChildAt(vm, node, Arg(args, 1));
+  SwapNodes(vm, node, a, b);
+  return Value();
+}
+
+Value GetChildAt(VM& vm, Value self, Args args) {
+  return Value::Obj(ChildAt(vm, Node(vm, self), Arg(args, 0)));
 }
 
 Value GetChildByName(VM& vm, Value self, Args args) {
@@ -544,26 +613,6 @@ Value SetFrameRate(VM& vm, Value, Args args) {
   return Value();
 }
 
-Value Graphics(VM& vm, Value self, Args) {
-  DisplayNode* node = Node(vm, self);
-  const PropKey key{vm.public_ns(), vm.Intern(u"__graphics")};
-  (void)key;
-  Value existing;
-  if (DynamicProperties* dyn = node->dynamic_if_any())
-    if (Value* v = dyn->Find(vm.Intern(u" graphics"))) return *v;
-  ClassObject* graphics = vm.FindClass(u"flash.display.Graphics");
-  const Value value = Value::Obj(vm.heap().Make<Object>());
-  value.object->Init(graphics, graphics->instance_traits, graphics->prototype);
-  value.object->set_dynamic(false);
-  node->dynamic().Set(vm.Intern(u" graphics"), value, false);
-  (void)existing;
-  return value;
-}
-
-Value Ignore(VM&, Value, Args) {
-  return Value();
-}
-
 }  // namespace
 
 ClassObject* EventClass(VM& vm) {
@@ -606,6 +655,7 @@ void RunFrameScript(VM& vm, DisplayNode* clip) {
 }
 
 void InstallDisplayStubs(VM& vm) {
+  InstallGeomClasses(vm);
   ClassObject* dispatcher = vm.DefineClass(u"flash.events", u"EventDispatcher", vm.object_class, AllocNode);
   dispatcher->native_ctor = EventDispatcherCtor;
   vm.DefineProtoMethod(dispatcher, u"addEventListener", AddEventListener, 2);
@@ -658,17 +708,11 @@ void InstallDisplayStubs(VM& vm) {
   for (const auto& [name, value] : types) vm.DefineConstant(event, name, vm.Str(value));
 
   ClassObject* display_object = vm.DefineClass(u"flash.display", u"DisplayObject", dispatcher, AllocDisplay);
-  vm.DefineAccessor(display_object, u"name", GetName, SetName);
+  display_object->native_ctor = DisplayObjectCtor;
   vm.DefineAccessor(display_object, u"parent", GetParent, nullptr);
   vm.DefineAccessor(display_object, u"root", GetRoot, nullptr);
   vm.DefineAccessor(display_object, u"stage", GetStage, nullptr);
-  vm.DefineAccessor(display_object, u"x", GetX, SetX);
-  vm.DefineAccessor(display_object, u"y", GetY, SetY);
-  vm.DefineAccessor(display_object, u"scaleX", GetScaleX, SetScaleX);
-  vm.DefineAccessor(display_object, u"scaleY", GetScaleY, SetScaleY);
-  vm.DefineAccessor(display_object, u"rotation", GetRotation, SetRotation);
-  vm.DefineAccessor(display_object, u"alpha", GetAlpha, SetAlpha);
-  vm.DefineAccessor(display_object, u"visible", GetVisible, SetVisible);
+  InstallDisplayProperties(vm, display_object);
   ClassObject* interactive = vm.DefineClass(u"flash.display", u"InteractiveObject", display_object);
   ClassObject* container = vm.DefineClass(u"flash.display", u"DisplayObjectContainer", interactive);
   vm.DefineAccessor(container, u"numChildren", NumChildren, nullptr);
@@ -680,13 +724,11 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineProtoMethod(container, u"getChildByName", GetChildByName, 1);
   vm.DefineProtoMethod(container, u"getChildIndex", GetChildIndex, 1);
   vm.DefineProtoMethod(container, u"contains", Contains, 1);
-  ClassObject* graphics = vm.DefineClass(u"flash.display", u"Graphics", vm.object_class);
-  for (const char16_t* name : {u"clear", u"beginFill", u"endFill", u"lineStyle", u"moveTo", u"lineTo",
-                               u"drawRect", u"drawCircle", u"drawEllipse", u"drawRoundRect", u"curveTo",
-                               u"beginGradientFill", u"beginBitmapFill", u"cubicCurveTo"})
-    vm.DefineProtoMethod(graphics, name, Ignore, 0);
+  vm.DefineProtoMethod(container, u"removeChildren", RemoveChildren, 0);
+  vm.DefineProtoMethod(container, u"setChildIndex", SetChildIndex, 2);
+  vm.DefineProtoMethod(container, u"swapChildren", SwapChildren, 2);
+  vm.DefineProtoMethod(container, u"swapChildrenAt", SwapChildrenAt, 2);
   ClassObject* sprite = vm.DefineClass(u"flash.display", u"Sprite", container);
-  vm.DefineAccessor(sprite, u"graphics", Graphics, nullptr);
   container->native_ctor = ContainerCtor;
   ClassObject* clip = vm.DefineClass(u"flash.display", u"MovieClip", sprite);
   clip->is_sealed = false;
@@ -707,7 +749,8 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(stage, u"stageWidth", StageWidth, nullptr);
   vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
-  vm.DefineClass(u"flash.display", u"Shape", display_object);
+  ClassObject* shape = vm.DefineClass(u"flash.display", u"Shape", display_object);
+  InstallGraphicsClass(vm, sprite, shape);
   vm.DefineClass(u"flash.display", u"MorphShape", display_object);
   vm.DefineClass(u"flash.display", u"SimpleButton", interactive);
   vm.DefineClass(u"flash.text", u"StaticText", display_object);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Listener {
 class DisplayNode : public Object {
  public:
   DisplayNode() : Object(ObjectKind::kDisplay) {}
+  ~DisplayNode() override;
   std::vector<Listener> listeners;
   bool is_display = false;
   DisplayNode* parent = nullptr;
@@ -43,6 +45,10 @@ class DisplayNode : public Object {
   std::uint64_t stage_id = 0;
   bool constructed = false;
   int scripted_frame = -1;  // the 0-based frame whose script last ran on the stage
+  // Where a collected node leaves its stage id, so that the player drops the stage object
+  // of a node no script reaches any more.
+  std::shared_ptr<std::vector<std::uint64_t>> released;
+  Object* graphics = nullptr;  // the Graphics object, made on first use
   void Trace(Tracer& tracer) const override;
 };
 
@@ -60,6 +66,13 @@ class DisplayHost {
   // Constructs the timeline children of `container` that wait for it (its constructor's
   // super call).
   virtual void ConstructChildren(DisplayNode* container) = 0;
+  // Gives a node made by a script (new Sprite(), a class bound to a symbol) its stage object,
+  // off the display list until a container takes it.
+  virtual void MakeStageObject(DisplayNode* node) = 0;
+  // Puts the stage objects of `container`'s children in the order of its child list.
+  virtual void Arrange(DisplayNode* container) = 0;
+  // Takes a node's stage object off the display list (removeChild).
+  virtual void TakeOffList(DisplayNode* node) = 0;
 };
 
 // Display state the runner and the display classes share; lives in the VM.
@@ -75,6 +88,14 @@ struct DisplayState {
 };
 
 DisplayState& Display(VM& vm);
+// `self` as a display node; TypeError when it is none.
+DisplayNode* Node(VM& vm, const Value& self);
+// The stage object behind a node, or null (no player, or the object is gone).
+player::DisplayObject* StageObjectOf(VM& vm, const DisplayNode* node);
+// Whether the node is on the Stage's display list.
+bool OnStage(VM& vm, const DisplayNode* node);
+void InstallDisplayProperties(VM& vm, ClassObject* display_object);
+void InstallGraphicsClass(VM& vm, ClassObject* sprite, ClassObject* shape);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 #include <variant>
 
 #include "player/avm2/abc_file.h"
@@ -57,7 +59,10 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
     tracer.Mark(state.root);
     tracer.Mark(state.stage);
     for (DisplayNode* node : state.enter_frame_listeners) tracer.Mark(node);
-    for (const auto& [id, node] : nodes_) tracer.Mark(node);
+    // Objects off the display list live as long as scripts reach them.
+    for (const auto& [id, node] : nodes_)
+      if (const player::DisplayObject* object = stage_.Find(id); !object || stage_.OnDisplayList(*object))
+        tracer.Mark(node);
   });
   vm_.RunFromOutside([&] {
     ClassObject* stage_class = vm_.FindClass(u"flash.display.Stage");
@@ -133,7 +138,19 @@ void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
   vm_.RunFromOutside([&] { CreateNode(object); });
 }
 
+void StageEngine::Adopt(DisplayNode* node, player::DisplayObject& object) {
+  node->stage_id = object.id;
+  node->released = released_;
+  nodes_[object.id] = node;
+}
+
 void StageEngine::CreateNode(player::DisplayObject& object) {
+  if (DisplayNode* node = std::exchange(adopting_, nullptr)) {
+    Adopt(node, object);
+    node->constructed = true;
+    if (!object.name.empty()) node->name = vm_.Intern(Utf8ToUtf16(object.name));
+    return;
+  }
   if (!object.parent) {
     LoadCodeThrough(0);
   } else if (object.parent == &stage_.root_object() && object.placed_frame >= 0) {
@@ -148,8 +165,7 @@ void StageEngine::CreateNode(player::DisplayObject& object) {
   node->Init(klass, klass->instance_traits, klass->prototype);
   node->set_dynamic(!klass->is_sealed);
   node->is_display = true;
-  node->stage_id = object.id;
-  nodes_[object.id] = node;
+  Adopt(node, object);
   unconstructed_.push_back(object.id);
   DisplayState& state = Display(vm_);
   if (!object.parent) {
@@ -183,6 +199,71 @@ void StageEngine::ConstructChildren(DisplayNode* container) {
   const std::vector<DisplayNode*> children = container->children;
   for (DisplayNode* child : children)
     if (child->stage_id && !child->constructed) Construct(child);
+}
+
+std::uint16_t StageEngine::CharacterOfClass(ClassObject* klass) {
+  const std::u16string& name = klass->qname.name->text();
+  for (const auto& [character, class_name] : symbol_classes_) {
+    if (class_name.size() < name.size() ||
+        class_name.compare(class_name.size() - name.size(), name.size(), name))
+      continue;
+    if (vm_.FindClass(class_name) == klass) return character;
+  }
+  return 0;
+}
+
+void StageEngine::MakeStageObject(DisplayNode* node) {
+  if (node->stage_id || !node->klass()) return;
+  ClassObject* sprite = vm_.FindClass(u"flash.display.Sprite");
+  ClassObject* shape = vm_.FindClass(u"flash.display.Shape");
+  if (!node->klass()->IsSubclassOf(sprite) && !node->klass()->IsSubclassOf(shape)) return;
+  std::uint16_t character = CharacterOfClass(node->klass());
+  const player::Character* found = character ? movie_.Find(character) : nullptr;
+  if (!found || !std::holds_alternative<player::SpriteCharacter>(*found)) character = 0;
+  adopting_ = node;
+  stage_.CreateOffList(character);
+  adopting_ = nullptr;
+}
+
+void StageEngine::TakeOffList(DisplayNode* node) {
+  if (player::DisplayObject* object = StageObject(node)) stage_.Move(*object, nullptr, 0);
+}
+
+void StageEngine::Arrange(DisplayNode* container) {
+  player::DisplayObject* parent = StageObject(container);
+  std::vector<player::DisplayObject*> objects;
+  for (DisplayNode* child : container->children)
+    if (player::DisplayObject* object = StageObject(child)) objects.push_back(object);
+  if (!parent || !parent->sprite) {
+    for (player::DisplayObject* object : objects)
+      if (stage_.OnDisplayList(*object)) stage_.Move(*object, nullptr, 0);
+    return;
+  }
+  // Depths rise along the child list: a child keeps its depth when it is above the one before
+  // it, else it goes just above that one (past depths the list does not hold); those that move
+  // only move up, so moving from the last down never meets a taken depth.
+  const auto& placed = parent->sprite->objects;
+  std::vector<int> depths(objects.size());
+  int previous = std::numeric_limits<int>::min() / 2;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    player::DisplayObject* object = objects[i];
+    if (object->parent == parent && object->depth > previous) {
+      depths[i] = object->depth;
+    } else {
+      int depth = previous == std::numeric_limits<int>::min() / 2 ? 1 : previous + 1;
+      for (auto it = placed.find(depth); it != placed.end() && it->first == depth;
+           it = placed.find(++depth)) {
+        const bool listed = std::find(objects.begin() + static_cast<std::ptrdiff_t>(i), objects.end(),
+                                      &it->second) != objects.end();
+        if (listed) break;
+      }
+      depths[i] = depth;
+    }
+    previous = depths[i];
+  }
+  for (std::size_t i = objects.size(); i-- > 0;)
+    if (objects[i]->parent != parent || objects[i]->depth != depths[i])
+      stage_.Move(*objects[i], parent, depths[i]);
 }
 
 void StageEngine::ConstructObject(player::DisplayObject& object) {
@@ -312,7 +393,17 @@ void StageEngine::SetPlaying(DisplayNode* clip, bool playing) {
 }
 
 void StageEngine::CollectGarbage() {
-  if (!vm_.running_script()) vm_.SafePoint();
+  if (vm_.running_script()) return;
+  vm_.SafePoint();
+  DropReleased();
+}
+
+void StageEngine::DropReleased() {
+  std::vector<std::uint64_t> released;
+  released.swap(*released_);
+  for (std::uint64_t id : released) nodes_.erase(id);
+  for (std::uint64_t id : released)
+    if (player::DisplayObject* object = stage_.Find(id)) stage_.Discard(*object);
 }
 
 }  // namespace gleam::avm2

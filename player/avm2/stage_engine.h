@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   void Goto(DisplayNode* clip, int frame, bool play) override;
   void SetPlaying(DisplayNode* clip, bool playing) override;
   void ConstructChildren(DisplayNode* container) override;
+  void MakeStageObject(DisplayNode* node) override;
+  void Arrange(DisplayNode* container) override;
+  void TakeOffList(DisplayNode* node) override;
 
  private:
   void CreateNode(player::DisplayObject& object);
@@ -62,6 +66,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   void RunFrameScripts(DisplayNode* node);
   void RunFrameScript(DisplayNode* clip);
   void Broadcast(const std::u16string& type);
+  std::uint16_t CharacterOfClass(ClassObject* klass);
+  void Adopt(DisplayNode* node, player::DisplayObject& object);
+  void DropReleased();
 
   const player::Movie& movie_;
   player::Stage& stage_;
@@ -69,6 +76,9 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   std::unordered_map<player::DisplayObjectId, DisplayNode*> nodes_;
   std::unordered_map<std::uint16_t, std::u16string> symbol_classes_;
   std::vector<player::DisplayObjectId> unconstructed_;
+  // The node a script is making, waiting for the stage object made for it.
+  DisplayNode* adopting_ = nullptr;
+  std::shared_ptr<std::vector<std::uint64_t>> released_ = std::make_shared<std::vector<std::uint64_t>>();
   int code_loaded_through_ = -1;
   double frame_ms_ = 1000.0 / 24;
   bool frame_played_ = false;

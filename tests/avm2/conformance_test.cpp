@@ -79,7 +79,7 @@ int FramesOf(const std::string& case_json) {
 }
 
 // Exact passes are a floor: fewer means a regression.
-constexpr int kExactFloor = 160;
+constexpr int kExactFloor = 200;
 
 TEST(Avm2Conformance, ScriptedCorpus) {
   const char* corpus = std::getenv("GLEAMCAST_CORPUS_DIR");
@@ -94,6 +94,8 @@ TEST(Avm2Conformance, ScriptedCorpus) {
   }
   std::sort(cases.begin(), cases.end());
   const char* filter = std::getenv("GLEAMCAST_AVM2_CASE");
+  // Set to a folder to keep each case's output there, for grouping the failures by cause.
+  const char* output_dir = std::getenv("GLEAMCAST_AVM2_OUTPUT_DIR");
   int exact = 0, total = 0;
   std::ofstream report("avm2_conformance.txt");
   for (const fs::path& dir : cases) {
@@ -104,6 +106,7 @@ TEST(Avm2Conformance, ScriptedCorpus) {
     const std::string expected = Normalize(ReadText(dir / "expected.txt"));
     const bool pass = Normalize(result.output) == expected;
     exact += pass;
+    if (output_dir) std::ofstream(fs::path(output_dir) / (dir.filename().string() + ".txt")) << result.output;
     report << (pass ? "PASS " : "FAIL ") << dir.filename().string() << "\n";
     if (filter && !pass) std::cout << "--- got\n" << result.output << "--- expected\n" << expected;
   }

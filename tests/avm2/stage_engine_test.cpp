@@ -112,5 +112,74 @@ TEST(StageEngine, CollectsWhatNothingReaches) {
   EXPECT_LE(vm.live_cells(), live + 16);  // playing makes no lasting garbage
 }
 
+// class Doc extends MovieClip { function Doc() {
+//   var a = new Sprite(), b = new Sprite(), c = new Sprite(); (named "a", "b", "c")
+//   addChild(a); addChild(b); addChildAt(c, 0); setChildIndex(a, 2); swapChildren(c, b);
+//   addChild(c); new Sprite(); new Sprite() } }
+std::unique_ptr<player::Movie> ReorderingMovie() {
+  AbcAssembler abc;
+  const std::uint32_t doc = abc.PublicName("Doc");
+  const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
+  CodeWriter ctor(abc);
+  ctor.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).OpU30(kConstructSuper, 0);
+  for (std::uint8_t local = 1; local <= 3; ++local) {
+    const std::string name(1, static_cast<char>('a' + local - 1));
+    ctor.GetLex("flash.display::Sprite").Construct(0).Op(kDup).PushString(name).SetProperty("name");
+    ctor.OpU30(kSetLocal, local);
+  }
+  const auto call = [&](const char* method, std::vector<std::uint8_t> locals, int index = -1) {
+    ctor.Op(kGetLocal0);
+    for (std::uint8_t local : locals) ctor.OpU30(kGetLocal, local);
+    if (index >= 0) ctor.PushInt(index);
+    ctor.OpU30U30(kCallPropVoid, abc.PublicName(method),
+                  static_cast<std::uint32_t>(locals.size()) + (index >= 0 ? 1 : 0));
+  };
+  call("addChild", {1});
+  call("addChild", {2});
+  call("addChildAt", {3}, 0);
+  call("setChildIndex", {1}, 2);
+  call("swapChildren", {3, 2});
+  call("addChild", {3});
+  for (int i = 0; i < 2; ++i) ctor.GetLex("flash.display::Sprite").Construct(0).Op(kPop);
+  ctor.Op(kReturnVoid);
+  AbcAssembler::Body body;
+  body.local_count = 4;
+  body.code = ctor.Take();
+  const std::uint32_t iinit = abc.Method();
+  abc.SetBody(iinit, body);
+  CodeWriter empty(abc);
+  const std::uint32_t klass = abc.Class(doc, clip, iinit, ScopedMethod(abc, empty), {}, {}, 0);
+  CodeWriter script(abc);
+  script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
+  test_support::SwfWriter swf(100, 100, 24.0, 10);
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(abc.Bytes()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
+  swf.ShowFrame();
+  return player::Movie::Parse(swf.Build());
+}
+
+TEST(StageEngine, ScriptChildOrderIsTheStageDrawingOrder) {
+  PlayedMovie played(ReorderingMovie());
+  EXPECT_EQ(played.output, "");
+  std::string script_order, drawing_order;
+  const DisplayNode* root = played.engine->NodeOf(played.stage.root_object());
+  ASSERT_NE(root, nullptr);
+  for (const DisplayNode* child : root->children) script_order += Utf16ToUtf8(child->name->text());
+  for (const auto& [depth, object] : played.stage.root().objects)
+    drawing_order += Utf16ToUtf8(played.engine->NodeOf(object)->name->text());
+  EXPECT_EQ(script_order, "bac");
+  EXPECT_EQ(drawing_order, "bac");
+}
+
+TEST(StageEngine, DropsTheStageObjectsOfSpritesNoScriptReaches) {
+  PlayedMovie played(ReorderingMovie());
+  const std::size_t with_garbage = played.stage.live_objects();
+  played.engine->vm().SafePoint(true);
+  played.engine->CollectGarbage();
+  EXPECT_EQ(played.stage.live_objects(), with_garbage - 2);
+}
+
 }  // namespace
 }  // namespace gleam::avm2

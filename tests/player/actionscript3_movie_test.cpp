@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "player/render/movie_player.h"
+#include "tests/player/player_fixtures.h"
 #include "tests/support/abc_assembler.h"
 #include "tests/support/swf_writer.h"
 
@@ -14,7 +15,8 @@ using test_support::CodeWriter;
 using test_support::ScopedMethod;
 
 constexpr std::uint8_t kGetLocal0 = 0xD0, kConstructSuper = 0x49, kCallPropVoid = 0x4F, kGetLex = 0x60,
-                       kNewClass = 0x58, kInitProperty = 0x68, kGetScopeObject = 0x65;
+                       kNewClass = 0x58, kInitProperty = 0x68, kGetScopeObject = 0x65, kDup = 0x2A,
+                       kSwap = 0x2B;
 
 // class Doc extends MovieClip {
 //   function Doc() { super(); addFrameScript(0, f1, 1, f2); trace(kid.name) }
@@ -77,6 +79,64 @@ TEST(ActionScript3Movie, PlaysItsScriptsThroughThePlayer) {
   player.Tick();  // held by gotoAndStop
   EXPECT_EQ(output, "kid\n1\n2\n1\n");
   EXPECT_EQ(player.CurrentFrame(), 0);
+}
+
+// class Doc extends MovieClip { function Doc() {
+//   var s = new Shape(); s.graphics.beginFill(0xFF0000); s.graphics.drawRect(10, 10, 40, 40);
+//   s.graphics.endFill(); s.x = 20; addChild(s); trace(s.width);
+//   var t = new Sprite(); t.graphics.beginFill(0x0000FF); t.graphics.drawRect(0, 0, 10, 10);
+//   t.y = 70; addChild(t); removeChild(t); trace(numChildren) } }
+std::vector<std::uint8_t> DrawingDocumentAbc() {
+  AbcAssembler abc;
+  const std::uint32_t doc = abc.PublicName("Doc");
+  const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
+  CodeWriter ctor(abc);
+  ctor.Op(kGetLocal0).OpU30(kConstructSuper, 0);
+  const auto filled_square = [&](const char* klass, std::int32_t colour, std::int32_t at, std::int32_t size) {
+    ctor.GetLex(klass).Construct(0).Op(kDup).GetProperty("graphics").Op(kDup).PushInt(colour);
+    ctor.OpU30U30(kCallPropVoid, abc.PublicName("beginFill"), 1).Op(kDup);
+    ctor.PushInt(at).PushInt(at).PushInt(size).PushInt(size);
+    ctor.OpU30U30(kCallPropVoid, abc.PublicName("drawRect"), 4);
+    ctor.OpU30U30(kCallPropVoid, abc.PublicName("endFill"), 0);
+  };
+  filled_square("flash.display::Shape", 0xFF0000, 10, 40);
+  ctor.Op(kDup).PushInt(20).SetProperty("x").Op(kDup).Op(kGetLocal0).Op(kSwap);
+  ctor.OpU30U30(kCallPropVoid, abc.PublicName("addChild"), 1).GetProperty("width").Trace();
+  filled_square("flash.display::Sprite", 0x0000FF, 0, 10);
+  ctor.Op(kDup).PushInt(70).SetProperty("y").Op(kDup).Op(kGetLocal0).Op(kSwap);
+  ctor.OpU30U30(kCallPropVoid, abc.PublicName("addChild"), 1).Op(kGetLocal0).Op(kSwap);
+  ctor.OpU30U30(kCallPropVoid, abc.PublicName("removeChild"), 1);
+  ctor.Op(kGetLocal0).GetProperty("numChildren").Trace();
+  CodeWriter empty(abc);
+  const std::uint32_t klass =
+      abc.Class(doc, clip, ScopedMethod(abc, ctor), ScopedMethod(abc, empty), {}, {}, 0);
+  CodeWriter script(abc);
+  script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
+  return abc.Bytes();
+}
+
+TEST(ActionScript3Movie, DrawsWhatScriptsMakeAndAddToTheDisplayList) {
+  test_support::SwfWriter swf(100, 100, 24.0, 10);
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(DrawingDocumentAbc()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
+  swf.ShowFrame();
+  std::string output;
+  ScriptEnvironment environment;
+  environment.clock_start_ms = 0;
+  environment.trace = [&output](std::string_view line) {
+    output.append(line);
+    output.push_back('\n');
+  };
+  MoviePlayer player;
+  player.SetScriptEnvironment(environment);
+  player.LoadFromMemory(swf.Build());
+  EXPECT_EQ(output, "40\n1\n");
+  const imaging::Bitmap frame = player.Render(100, 100);
+  EXPECT_TRUE(ColourNear(frame, 50, 30, {255, 0, 0}));      // the square, moved 20 px right
+  EXPECT_TRUE(ColourNear(frame, 20, 30, {255, 255, 255}));  // where it was drawn
+  EXPECT_TRUE(ColourNear(frame, 5, 75, {255, 255, 255}));   // the sprite taken off again
 }
 
 }  // namespace
