@@ -376,6 +376,8 @@ ClassObject* VM::ApplyType(ClassObject* generic, ClassObject* param) {
   if (it != vector_class->applied.end()) return it->second;
   ClassObject* klass = MakeVectorClass(*this, param);
   vector_class->applied[param] = klass;
+  // Vectors of object types are Vector.<*> as well (a Vector.<Sprite> passes as a Vector.<*>).
+  if (param) klass->super_class = ApplyType(generic, nullptr);
   return klass;
 }
 
