@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool xdg-utils x11-utils fonts-liberation fonts-dejavu-core fonts-noto-core fontconfig
   desktop-file-utils imagemagick python3-pil
+  slurm-wlm munge
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(gifsicle ffmpeg hyperfine time webp)

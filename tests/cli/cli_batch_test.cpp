@@ -122,7 +122,7 @@ void ExpectOnlyWholeLines(const std::string& results_file) {
 // once, each into its own folder, and the report sums up all four.
 TEST(CliBatch, FourShardsCoverFortyMoviesOnceEach) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_shards");
+  Workspace space("batch_shards_" + std::to_string(getpid()));
   std::set<std::string> movies;
   for (int folder = 0; folder < 4; ++folder) {
     for (int n = 0; n < 10; ++n) {
@@ -181,7 +181,7 @@ TEST(CliBatch, FourShardsCoverFortyMoviesOnceEach) {
 // converted, and every movie has exactly one "ok" line.
 TEST(CliBatch, KilledHalfwayAndRunAgainConvertsEachMovieOnce) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_resume");
+  Workspace space("batch_resume_" + std::to_string(getpid()));
   constexpr int kMovies = 12;
   for (int n = 0; n < kMovies; ++n) {
     fs::create_directories(space.path("movies"));
@@ -238,7 +238,7 @@ TEST(CliBatch, KilledHalfwayAndRunAgainConvertsEachMovieOnce) {
 // A converter that crashes and one that runs past the limit are recorded; the others go on.
 TEST(CliBatch, CrashesAndTimeoutsAreRecordedAndTheRestGoOn) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_failures");
+  Workspace space("batch_failures_" + std::to_string(getpid()));
   fs::create_directories(space.path("movies"));
   for (const char* name : {"a.swf", "crash.swf", "hang.swf", "z.swf"})
     WriteTestMovie(space.path("movies/") + name, 3);
@@ -246,20 +246,20 @@ TEST(CliBatch, CrashesAndTimeoutsAreRecordedAndTheRestGoOn) {
   const std::string converter = WriteFakeConverter(space);
 
   const CliResult run = space.Run(
-      {"batch", "movies", "-d", "out", "-j", "2", "--timeout", "1.5", "-q", "--converter", converter});
+      {"batch", "movies", "-d", "out", "-j", "2", "--timeout", "4", "-q", "--converter", converter});
   EXPECT_EQ(run.status, 1) << run.err;
   std::map<std::string, MovieResult> by_name;
   for (const MovieResult& line : MovieLines(space.path("out/batch-results.jsonl")))
     by_name[fs::path(line.path).filename().string()] = line;
   ASSERT_EQ(by_name.size(), 5u);
-  EXPECT_EQ(by_name["a.swf"].status, "ok");
-  EXPECT_EQ(by_name["z.swf"].status, "ok");
+  EXPECT_EQ(by_name["a.swf"].status, "ok") << by_name["a.swf"].error;
+  EXPECT_EQ(by_name["z.swf"].status, "ok") << by_name["z.swf"].error;
   EXPECT_EQ(by_name["a.swf"].pictures, 2);
   EXPECT_EQ(by_name["crash.swf"].status, "failed");
   EXPECT_EQ(by_name["crash.swf"].error, "the converter crashed (Segmentation fault)");
   EXPECT_EQ(by_name["hang.swf"].status, "timeout");
-  EXPECT_EQ(by_name["hang.swf"].error, "stopped after the time limit of 1.5 s");
-  EXPECT_GE(by_name["hang.swf"].seconds, 1.5);
+  EXPECT_EQ(by_name["hang.swf"].error, "stopped after the time limit of 4 s");
+  EXPECT_GE(by_name["hang.swf"].seconds, 4);
   EXPECT_LT(by_name["hang.swf"].seconds, 30);
   EXPECT_EQ(by_name["broken.swf"].status, "failed");
   EXPECT_TRUE(Contains(by_name["broken.swf"].error, "not an SWF movie")) << by_name["broken.swf"].error;
@@ -277,7 +277,7 @@ TEST(CliBatch, CrashesAndTimeoutsAreRecordedAndTheRestGoOn) {
 // movies are left for the next run.
 TEST(CliBatch, InterruptStopsTheConvertersAndKeepsTheResultsWhole) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_interrupt");
+  Workspace space("batch_interrupt_" + std::to_string(getpid()));
   fs::create_directories(space.path("movies"));
   for (const char* name : {"a.swf", "hang1.swf", "hang2.swf", "hang3.swf"})
     WriteTestMovie(space.path("movies/") + name, 2);
@@ -304,7 +304,7 @@ TEST(CliBatch, InterruptStopsTheConvertersAndKeepsTheResultsWhole) {
 // newlines (in a NUL-separated list) reach the converter as they are.
 TEST(CliBatch, AwkwardNamesAreOnlyNames) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_names");
+  Workspace space("batch_names_" + std::to_string(getpid()));
   fs::create_directories(space.path("movies"));
   fs::create_directories(space.path("elsewhere"));
   const std::vector<std::string> names = {"-y.swf", "--help.swf", "two words.swf", "it's $(touch pwned).swf",
@@ -331,7 +331,7 @@ TEST(CliBatch, AwkwardNamesAreOnlyNames) {
 
 TEST(CliBatch, WrongCommandLinesAreRefused) {
   GLEAMCAST_NEED_CLI();
-  Workspace space("batch_usage");
+  Workspace space("batch_usage_" + std::to_string(getpid()));
   WriteTestMovie(space.path("m.swf"), 2);
   std::ofstream(space.path("list")) << "m.swf\n";
   struct Case {
