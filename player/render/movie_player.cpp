@@ -3,9 +3,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <cstdio>
 #include <iterator>
 
 #include "player/media/movie_sound.h"
@@ -55,7 +55,8 @@ int ParseHexColour(const std::string& text) {
 }  // namespace
 
 MoviePlayer::MoviePlayer() {
-  problems_.SetSink([](const std::string& problem) { std::fprintf(stderr, "gleamcast: %s\n", problem.c_str()); });
+  problems_.SetSink(
+      [](const std::string& problem) { std::fprintf(stderr, "gleamcast: %s\n", problem.c_str()); });
 }
 MoviePlayer::~MoviePlayer() = default;
 
@@ -260,8 +261,15 @@ void MoviePlayer::PaintImage(QImage& target) {
   const QColor background((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 
   // The visible part of the stage (the whole stage, or less when zoomed in).
+  // Flash's stage measures whole pixels: the header's rectangle with the fractions of a pixel
+  // dropped, its top left corner on the stage's. Scaling compares the target with that size,
+  // so a movie drawn at its own size is drawn at scale 1.
   const TwipsRect& r = movie_->header().frame_rect;
-  const double stage_w = static_cast<double>(r.xmax) - r.xmin, stage_h = static_cast<double>(r.ymax) - r.ymin;
+  const auto whole_pixels = [](double twips) {
+    return twips >= 20.0 ? std::floor(twips / 20.0) * 20.0 : twips;
+  };
+  const double stage_w = whole_pixels(static_cast<double>(r.xmax) - r.xmin),
+               stage_h = whole_pixels(static_cast<double>(r.ymax) - r.ymin);
   if (stage_w < 1.0 || stage_h < 1.0) {
     target.fill(background);  // an empty stage shows only its background
     return;

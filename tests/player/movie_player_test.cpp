@@ -99,6 +99,22 @@ TEST(MoviePlayer, ScaleModesFitTheStageIntoThePicture) {
   EXPECT_EQ(player.ScaleMode(), 0);
 }
 
+TEST(MoviePlayer, AStageOfFractionalPixelsIsDrawnAtScaleOneAtItsWholePixelSize) {
+  // 100.65 x 100.65 pixels: the stage is 100 x 100, its corner at the header's corner, and a
+  // square over pixels 50..99 ends exactly at the picture's edge instead of being shrunk.
+  SwfWriter writer;
+  writer.SetRect(0, 2013, 0, 2013).SetBackgroundColor(kRed);
+  writer.DefineShape(1, RectShape(SwfFillStyle::Solid(kBlue), 1000, 1000, 2000, 2000));
+  writer.PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
+  MoviePlayer player;
+  player.SetQuality(StageQuality::kLow);
+  LoadPaused(player, writer);
+  ASSERT_EQ(player.FrameWidth(), 100);
+  const imaging::Bitmap frame = player.Render(player.FrameWidth(), player.FrameHeight());
+  for (const int at : {50, 99}) EXPECT_EQ(frame.pixel(at, at), (Rgb{0, 0, 255})) << at;
+  EXPECT_EQ(frame.pixel(49, 49), (Rgb{255, 0, 0}));
+}
+
 TEST(MoviePlayer, ZoomZeroShowsTheWholeMovieAgain) {
   MoviePlayer player;
   player.LoadFromMemory(WideMovie().Build());
