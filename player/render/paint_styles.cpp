@@ -22,8 +22,15 @@ double ToSrgb(double v) {
   return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
 }
 
-Rgba Mix(Rgba a, Rgba b, double t, InterpolationMode mode) {
-  auto lerp = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
+// The colour `step` of `steps` along the way from `a` to `b`. The player builds its ramp in
+// whole levels rounded down (towards the lower level), so an entry short of the next stop
+// never takes that stop's level.
+Rgba Mix(Rgba a, Rgba b, int step, int steps, InterpolationMode mode) {
+  const double t = static_cast<double>(step) / steps;
+  auto lerp = [step, steps](int x, int y) {
+    const int change = (y - x) * step;
+    return static_cast<std::uint8_t>(x + (change >= 0 ? change / steps : -((-change + steps - 1) / steps)));
+  };
   auto lerp_linear = [t](int x, int y) {
     const double v = ToSrgb(ToLinear(x / 255.0) * (1 - t) + ToLinear(y / 255.0) * t);
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
@@ -58,8 +65,7 @@ std::array<Rgba, 256> BuildRamp(const FillStyle& fill, const ColorTransform& cxf
         if (ratios[k] <= i && i <= ratios[k + 1]) {
           const int span = ratios[k + 1] - ratios[k];
           colour = span == 0 ? colours[k + 1]
-                             : Mix(colours[k], colours[k + 1], static_cast<double>(i - ratios[k]) / span,
-                                   fill.interpolation);
+                             : Mix(colours[k], colours[k + 1], i - ratios[k], span, fill.interpolation);
           break;
         }
       }

@@ -35,7 +35,13 @@ TEST(ShapePaths, EdgesInAnyOrderAndAHoleFromFill0) {
   shape.AddFill(SwfFillStyle::Solid(kGreen));
   shape.Fill0(0).Fill1(1).MoveTo(2000, 0).LineTo(2000, 2000).MoveTo(0, 0).LineTo(2000, 0);
   shape.MoveTo(2000, 2000).LineTo(0, 2000).LineTo(0, 0);
-  shape.Fill0(1).Fill1(0).MoveTo(600, 600).LineTo(1400, 600).LineTo(1400, 1400).LineTo(600, 1400).LineTo(600, 600);
+  shape.Fill0(1)
+      .Fill1(0)
+      .MoveTo(600, 600)
+      .LineTo(1400, 600)
+      .LineTo(1400, 1400)
+      .LineTo(600, 1400)
+      .LineTo(600, 600);
   SwfWriter writer;
   writer.SetBackgroundColor(kWhite).DefineShape(1, shape).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
   const imaging::Bitmap frame = RenderFirstFrame(writer);
@@ -62,7 +68,7 @@ TEST(ShapePaths, CurvesAndTheWindingRuleFlag) {
   SwfWriter writer;
   writer.SetBackgroundColor(kWhite).DefineShape(1, curve).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
   const imaging::Bitmap frame = RenderFirstFrame(writer);
-  EXPECT_TRUE(ColourNear(frame, 70, 30, {0, 0, 255}));   // inside the curve's bulge
+  EXPECT_TRUE(ColourNear(frame, 70, 30, {0, 0, 255}));      // inside the curve's bulge
   EXPECT_TRUE(ColourNear(frame, 30, 70, {255, 255, 255}));  // below the closing chord
 }
 
@@ -77,34 +83,67 @@ TEST(ShapeFills, GradientsSpreadModesAndInterpolation) {
     int expected_grey;
     int tolerance;
   } cases[] = {
-      {SwfFillStyle::Linear(half, ramp), 50, 128, 8},           // middle of the ramp
-      {SwfFillStyle::Linear(half, ramp), 5, 0, 2},              // pad before the ramp
-      {SwfFillStyle::Linear(half, ramp), 95, 255, 2},           // pad after it
-      {SwfFillStyle::Linear(half, ramp, 1), 90, 178, 10},       // reflect: 30% back down
-      {SwfFillStyle::Linear(half, ramp, 2), 90, 77, 10},        // repeat: 30% into the next ramp
-      {SwfFillStyle::Linear(half, ramp, 0, 1), 50, 188, 10},    // linear RGB: brighter middle
-      {SwfFillStyle::Radial(half, ramp), 50, 0, 12},            // radial centre
-      {SwfFillStyle::Radial(half, ramp), 62, 128, 16},          // half the radius out
-      {SwfFillStyle::Focal(half, ramp, 0.9), 60, 64, 16},       // focal point moved right
+      {SwfFillStyle::Linear(half, ramp), 50, 128, 8},         // middle of the ramp
+      {SwfFillStyle::Linear(half, ramp), 5, 0, 2},            // pad before the ramp
+      {SwfFillStyle::Linear(half, ramp), 95, 255, 2},         // pad after it
+      {SwfFillStyle::Linear(half, ramp, 1), 90, 178, 10},     // reflect: 30% back down
+      {SwfFillStyle::Linear(half, ramp, 2), 90, 77, 10},      // repeat: 30% into the next ramp
+      {SwfFillStyle::Linear(half, ramp, 0, 1), 50, 188, 10},  // linear RGB: brighter middle
+      {SwfFillStyle::Radial(half, ramp), 50, 0, 12},          // radial centre
+      {SwfFillStyle::Radial(half, ramp), 62, 128, 16},        // half the radius out
+      {SwfFillStyle::Focal(half, ramp, 0.9), 60, 64, 16},     // focal point moved right
   };
   for (const Case& c : cases) {
     SwfWriter writer;
-    writer.DefineShape(1, RectShape(c.fill, 0, 0, 2000, 2000), 4).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
+    writer.DefineShape(1, RectShape(c.fill, 0, 0, 2000, 2000), 4)
+        .PlaceObject2(SwfPlace::New(1, 1))
+        .ShowFrame();
     const imaging::Bitmap frame = RenderFirstFrame(writer);
     const int g = c.expected_grey;
-    EXPECT_TRUE(ColourNear(frame, c.x, 50, {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-                                            static_cast<std::uint8_t>(g)},
-                           c.tolerance))
+    EXPECT_TRUE(
+        ColourNear(frame, c.x, 50,
+                   {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g)},
+                   c.tolerance))
         << "fill type " << int(c.fill.type) << " spread " << c.fill.spread << " at x " << c.x;
   }
+}
+
+TEST(ShapeFills, RampEntriesBetweenStopsAreMixedInLevelsRoundedDown) {
+  // A linear gradient 1024 pixels long, four pixels per ramp entry: pixel 4i + 1 lies well
+  // inside entry i, which holds 100 * i / 255 levels of red, 200 * i / 255 of green and
+  // 255 - 255 * i / 255 of blue (falling), each rounded down.
+  constexpr int kWidth = 1024;
+  SwfWriter writer(kWidth, 2);
+  const SwfMatrix across = SwfMatrix::Scale(kWidth * 20 / 32768.0, 1.0, kWidth * 10, 0);
+  writer
+      .DefineShape(
+          1, RectShape(SwfFillStyle::Linear(across, {{0, {0, 0, 255, 255}}, {255, {100, 200, 0, 255}}}), 0, 0,
+                       kWidth * 20, 40))
+      .PlaceObject2(SwfPlace::New(1, 1))
+      .ShowFrame();
+  MoviePlayer player;
+  player.SetQuality(StageQuality::kLow);
+  LoadPaused(player, writer);
+  const imaging::Bitmap frame = player.Render(kWidth, 2);
+  int wrong = 0;
+  for (int entry = 1; entry < 256; ++entry) {  // entry 0 is half as wide: it ends at pixel 2
+    const Rgb expected{static_cast<std::uint8_t>(100 * entry / 255),
+                       static_cast<std::uint8_t>(200 * entry / 255), static_cast<std::uint8_t>(255 - entry)};
+    const Rgb p = frame.pixel(4 * entry + 1, 1);
+    if (p != expected && ++wrong <= 3)
+      ADD_FAILURE() << "entry " << entry << " is " << int(p.r) << "," << int(p.g) << "," << int(p.b);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ShapeFills, EqualRatiosMakeAHardStep) {
   const SwfMatrix full = SwfMatrix::Scale(2000.0 / 32768.0, 2000.0 / 32768.0, 1000, 1000);
   SwfWriter writer;
-  writer.DefineShape(1, RectShape(SwfFillStyle::Linear(full, {{0, kRed}, {128, kRed}, {128, kBlue}, {255, kBlue}}),
-                                  0, 0, 2000, 2000),
-                     3)
+  writer
+      .DefineShape(1,
+                   RectShape(SwfFillStyle::Linear(full, {{0, kRed}, {128, kRed}, {128, kBlue}, {255, kBlue}}),
+                             0, 0, 2000, 2000),
+                   3)
       .PlaceObject2(SwfPlace::New(1, 1))
       .ShowFrame();
   const imaging::Bitmap frame = RenderFirstFrame(writer);
@@ -112,7 +151,7 @@ TEST(ShapeFills, EqualRatiosMakeAHardStep) {
   EXPECT_TRUE(ColourNear(frame, 55, 50, {0, 0, 255}));
 }
 
-// The pixels of row `y` that show `colour` (within one level): the first one and how many.
+// The pixels of row `y` that show exactly `colour`: the first one and how many.
 struct ColourRun {
   int first = -1;
   int length = 0;
@@ -120,9 +159,7 @@ struct ColourRun {
 ColourRun FindRun(const imaging::Bitmap& frame, int y, Rgb colour) {
   ColourRun run;
   for (int x = 0; x < frame.width(); ++x) {
-    const Rgb p = frame.pixel(x, y);
-    if (std::abs(p.r - colour.r) > 1 || std::abs(p.g - colour.g) > 1 || std::abs(p.b - colour.b) > 1)
-      continue;
+    if (frame.pixel(x, y) != colour) continue;
     if (run.first < 0) run.first = x;
     ++run.length;
   }
@@ -177,7 +214,10 @@ TEST(ShapeStrokes, WidthsCapsAndHairlines) {
     line.colour = kBlack;
     shape.AddLine(line).Line(1).MoveTo(200, 1010).LineTo(1800, 1010);
     SwfWriter writer;
-    writer.SetBackgroundColor(kWhite).DefineShape(1, shape, c.version).PlaceObject2(SwfPlace::New(1, 1)).ShowFrame();
+    writer.SetBackgroundColor(kWhite)
+        .DefineShape(1, shape, c.version)
+        .PlaceObject2(SwfPlace::New(1, 1))
+        .ShowFrame();
     const imaging::Bitmap frame = RenderFirstFrame(writer);
     EXPECT_TRUE(ColourNear(frame, 50, 50 + c.probe_offset, {0, 0, 0}, 40)) << "width " << c.width;
     EXPECT_TRUE(ColourNear(frame, 50, 50 + c.probe_offset + 8, {255, 255, 255})) << "width " << c.width;
