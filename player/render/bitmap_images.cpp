@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gleam::player {
@@ -83,14 +84,28 @@ QImage AddEdgeBorder(const QImage& image, int border) {
   return out;
 }
 
-const QImage& BitmapImages::GetClamped(std::uint16_t id, const ColorTransform& c) {
+const QImage& BitmapImages::GetClamped(std::uint16_t id, const ColorTransform& c, int& border) {
   auto key = std::make_pair(
       id, std::vector<float>{c.mult_r, c.mult_g, c.mult_b, c.mult_a, c.add_r, c.add_g, c.add_b, c.add_a});
+  const QImage& source = GetTransformed(id, c);
+  const double side = std::sqrt(static_cast<double>(kMaxClampedPixels));
+  const int widest = std::max({0, static_cast<int>((side - std::max(source.width(), source.height())) / 2)});
+  border = std::max(kClampBorder, std::min(border, widest));
   auto it = clamped_.find(key);
-  if (it != clamped_.end()) return it->second;
-  QImage padded = AddEdgeBorder(GetTransformed(id, c), kClampBorder);
-  if (clamped_.size() > 64) clamped_.clear();
-  return clamped_.emplace(std::move(key), std::move(padded)).first->second;
+  if (it != clamped_.end() && it->second.second >= border) {
+    border = it->second.second;
+    return it->second.first;
+  }
+  QImage padded = AddEdgeBorder(source, border);
+  if (clamped_.size() > 64 || clamped_pixels_ > 4 * kMaxClampedPixels) {
+    clamped_.clear();
+    clamped_pixels_ = 0;
+  }
+  auto& entry = clamped_[std::move(key)];
+  clamped_pixels_ += std::int64_t{padded.width()} * padded.height() -
+                     std::int64_t{entry.first.width()} * entry.first.height();
+  entry = {std::move(padded), border};
+  return entry.first;
 }
 
 const QImage& BitmapImages::Get(std::uint16_t id) {

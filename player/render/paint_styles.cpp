@@ -157,13 +157,27 @@ QBrush GradientBrush(const FillStyle& fill, const ColorTransform& cxform) {
   return cache.emplace(std::move(key), MakeGradientBrush(fill, cxform)).first->second;
 }
 
+// How many bitmap pixels a clipped bitmap fill must reach past the bitmap's edges to cover
+// `extent` (shape twips) under the fill's matrix.
+int ClampReach(const FillStyle& fill, const QSize& size, const QRectF& extent) {
+  if (extent.isEmpty()) return 0;
+  bool invertible = false;
+  const QTransform to_bitmap = ToQTransform(fill.matrix).inverted(&invertible);
+  if (!invertible) return 0;
+  const QRectF area = to_bitmap.mapRect(extent);
+  const double reach =
+      std::max({-area.left(), -area.top(), area.right() - size.width(), area.bottom() - size.height(), 0.0});
+  return std::isfinite(reach) ? static_cast<int>(std::min(std::ceil(reach), 1e6)) + 1 : 0;
+}
+
 }  // namespace
 
 DeviceScale DeviceScale::Of(const QTransform& t) {
   return {std::sqrt(std::abs(t.determinant())), std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())};
 }
 
-std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps) {
+std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps,
+                                const QRectF& extent) {
   switch (fill.kind) {
     case FillKind::kSolid: return QBrush(ToQColor(cxform.Apply(fill.colour)));
     case FillKind::kLinearGradient:
@@ -175,11 +189,12 @@ std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxf
       return brush;
     }
     case FillKind::kBitmap: {
+      int border = 0;
+      if (!fill.repeating) border = ClampReach(fill, bitmaps.Get(fill.bitmap_id).size(), extent);
       const QImage& image = fill.repeating ? bitmaps.GetTransformed(fill.bitmap_id, cxform)
-                                           : bitmaps.GetClamped(fill.bitmap_id, cxform);
+                                           : bitmaps.GetClamped(fill.bitmap_id, cxform, border);
       if (image.isNull()) return std::nullopt;
       QBrush brush(image);
-      const double border = fill.repeating ? 0.0 : BitmapImages::kClampBorder;
       brush.setTransform(QTransform::fromTranslate(-border, -border) * ToQTransform(fill.matrix));
       return brush;
     }

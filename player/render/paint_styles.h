@@ -10,8 +10,10 @@
 namespace gleam::player {
 
 // The brush for a fill style under a colour transform; nullopt when nothing is drawn (a
-// gradient without stops, a missing bitmap).
-std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps);
+// gradient without stops, a missing bitmap). `extent`, in the shape's twips, is the area the
+// brush must cover when known: a clipped bitmap repeats its edge pixels over all of it.
+std::optional<QBrush> MakeBrush(const FillStyle& fill, const ColorTransform& cxform, BitmapImages& bitmaps,
+                                const QRectF& extent = {});
 
 // How many device pixels one twip of a shape's space spans: overall, along x, along y.
 struct DeviceScale {

@@ -151,12 +151,16 @@ void Renderer::PaintGeometry(QPainter& painter, const ShapeGeometry& geometry, c
     for (const auto& fill : layer.fills) {
       if (fill.style >= shape.fill_styles.size()) continue;
       const FillStyle& style = shape.fill_styles[fill.style];
-      auto brush = MakeBrush(style, cxform, bitmaps_);
+      const QPainterPath& path = map_path ? map_path(fill.path) : fill.path;
+      // A clipped bitmap needs the area it covers; a brush in a space of its own (sliced
+      // shapes) covers an area the path's bounds do not give.
+      const bool clamps = style.kind == FillKind::kBitmap && !style.repeating && brush_space.isIdentity();
+      auto brush = MakeBrush(style, cxform, bitmaps_, clamps ? path.boundingRect() : QRectF());
       if (!brush) continue;
       if (!brush_space.isIdentity()) brush->setTransform(brush->transform() * brush_space);
       if (style.kind == FillKind::kBitmap)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsBitmap(style.smoothed));
-      Fill(painter, map_path ? map_path(fill.path) : fill.path, *brush);
+      Fill(painter, path, *brush);
     }
     for (const auto& stroke : layer.strokes) {
       if (stroke.style >= shape.line_styles.size()) continue;

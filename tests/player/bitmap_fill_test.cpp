@@ -43,15 +43,20 @@ Bytes EncodeGif(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) {
       const QRgb p = image.pixel(x, y);
       std::size_t i = 0;
-      while (i < colours.size() && !(colours[i].Red == qRed(p) && colours[i].Green == qGreen(p) && colours[i].Blue == qBlue(p))) ++i;
-      if (i == colours.size()) colours.push_back({static_cast<GifByteType>(qRed(p)), static_cast<GifByteType>(qGreen(p)), static_cast<GifByteType>(qBlue(p))});
+      while (i < colours.size() &&
+             !(colours[i].Red == qRed(p) && colours[i].Green == qGreen(p) && colours[i].Blue == qBlue(p)))
+        ++i;
+      if (i == colours.size())
+        colours.push_back({static_cast<GifByteType>(qRed(p)), static_cast<GifByteType>(qGreen(p)),
+                           static_cast<GifByteType>(qBlue(p))});
       indices.push_back(static_cast<GifByteType>(i));
     }
   colours.resize(256);
   ColorMapObject* map = GifMakeMapObject(256, colours.data());
   EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map);
   EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr);
-  for (int y = 0; y < image.height(); ++y) EGifPutLine(gif, indices.data() + y * image.width(), image.width());
+  for (int y = 0; y < image.height(); ++y)
+    EGifPutLine(gif, indices.data() + y * image.width(), image.width());
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
@@ -88,10 +93,11 @@ std::pair<Bytes, Bytes> SplitJpeg(const Bytes& jpeg) {
 // Fills the whole 100 x 100 stage with bitmap 1 scaled so that one bitmap pixel covers
 // `pixel_twips` twips.
 SwfWriter& FillStageWithBitmap(SwfWriter& writer, double pixel_twips, bool repeating = false,
-                               bool smoothed = false, std::optional<SwfColorTransform> cxform = std::nullopt) {
-  writer.DefineShape(2, RectShape(SwfFillStyle::Bitmap(1, SwfMatrix::Scale(pixel_twips, pixel_twips), repeating,
-                                                       smoothed),
-                                  0, 0, 2000, 2000));
+                               bool smoothed = false,
+                               std::optional<SwfColorTransform> cxform = std::nullopt) {
+  writer.DefineShape(
+      2, RectShape(SwfFillStyle::Bitmap(1, SwfMatrix::Scale(pixel_twips, pixel_twips), repeating, smoothed),
+                   0, 0, 2000, 2000));
   SwfPlace place = SwfPlace::New(1, 2);
   if (cxform) place.Cxform(*cxform);
   writer.PlaceObject2(place).ShowFrame();
@@ -182,6 +188,30 @@ TEST(BitmapFills, RepeatingSmoothedAndClipped) {
   }
 }
 
+TEST(BitmapFills, AClippedFillRepeatsItsEdgePixelsOverTheWholeShape) {
+  // The 2 x 2 bitmap at one pixel per pixel, at pixels 40..41, in a shape over the whole
+  // stage: every pixel beyond it takes the colour of the nearest edge pixel, however far.
+  for (const StageQuality quality : {StageQuality::kLow, StageQuality::kHigh}) {
+    SwfWriter writer;
+    writer.DefineBitsLossless(1, 2, 2, kQuad, false);
+    writer.DefineShape(
+        2, RectShape(SwfFillStyle::Bitmap(1, SwfMatrix::Scale(20.0, 20.0, 800, 800), false, false), 0, 0,
+                     2000, 2000));
+    writer.PlaceObject2(SwfPlace::New(1, 2)).ShowFrame();
+    MoviePlayer player;
+    player.SetQuality(quality);
+    LoadPaused(player, writer);
+    const imaging::Bitmap frame = player.Render(100, 100);
+    const struct {
+      int x, y;
+      Rgb colour;
+    } probes[] = {{0, 0, {255, 0, 0}},       {40, 3, {255, 0, 0}}, {99, 0, {0, 255, 0}},
+                  {41, 97, {255, 255, 255}}, {0, 99, {0, 0, 255}}, {99, 99, {255, 255, 255}}};
+    for (const auto& probe : probes)
+      EXPECT_TRUE(ColourNear(frame, probe.x, probe.y, probe.colour, 0)) << StageQualityName(quality);
+  }
+}
+
 TEST(BitmapFills, MissingBitmapDrawsNothing) {
   SwfWriter writer;
   writer.SetBackgroundColor(kWhite);
@@ -198,7 +228,8 @@ TEST(ColorTransforms, ApplyToSolidGradientAndBitmapFills) {
   const Rgb expected{127, 255, 255};
   {
     SwfWriter writer;
-    writer.SetBackgroundColor(kWhite).DefineShape(1, RectShape(SwfFillStyle::Solid({255, 0, 0, 255}), 0, 0, 2000, 2000));
+    writer.SetBackgroundColor(kWhite).DefineShape(
+        1, RectShape(SwfFillStyle::Solid({255, 0, 0, 255}), 0, 0, 2000, 2000));
     writer.PlaceObject2(SwfPlace::New(1, 1).Cxform(cx)).ShowFrame();
     const imaging::Bitmap frame = RenderFirstFrame(writer);
     EXPECT_TRUE(ColourNear(frame, 50, 50, {127, 127, 255}, 3)) << "solid";
@@ -206,8 +237,8 @@ TEST(ColorTransforms, ApplyToSolidGradientAndBitmapFills) {
   {
     SwfWriter writer;
     const SwfMatrix full = SwfMatrix::Scale(2000.0 / 32768.0, 2000.0 / 32768.0, 1000, 1000);
-    writer.SetBackgroundColor(kWhite)
-        .DefineShape(1, RectShape(SwfFillStyle::Linear(full, {{0, kBlack}, {255, kBlack}}), 0, 0, 2000, 2000));
+    writer.SetBackgroundColor(kWhite).DefineShape(
+        1, RectShape(SwfFillStyle::Linear(full, {{0, kBlack}, {255, kBlack}}), 0, 0, 2000, 2000));
     writer.PlaceObject2(SwfPlace::New(1, 1).Cxform(cx)).ShowFrame();
     EXPECT_TRUE(ColourNear(RenderFirstFrame(writer), 50, 50, {127, 127, 255}, 3)) << "gradient";
   }
