@@ -706,6 +706,7 @@ void InstallDisplayStubs(VM& vm) {
       {u"TAB_CHILDREN_CHANGE", u"tabChildrenChange"},
   };
   for (const auto& [name, value] : types) vm.DefineConstant(event, name, vm.Str(value));
+  InstallTimerClasses(vm, dispatcher, event);
 
   ClassObject* display_object = vm.DefineClass(u"flash.display", u"DisplayObject", dispatcher, AllocDisplay);
   display_object->native_ctor = DisplayObjectCtor;

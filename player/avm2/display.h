@@ -96,6 +96,7 @@ player::DisplayObject* StageObjectOf(VM& vm, const DisplayNode* node);
 bool OnStage(VM& vm, const DisplayNode* node);
 void InstallDisplayProperties(VM& vm, ClassObject* display_object);
 void InstallGraphicsClass(VM& vm, ClassObject* sprite, ClassObject* shape);
+void InstallTimerClasses(VM& vm, ClassObject* dispatcher, ClassObject* event);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);

@@ -84,6 +84,7 @@ const std::unordered_map<int, const char*>& Messages() {
       {1510, "When the callback argument is a method of a class, the optional this argument must be null."},
       {2004, "One of the parameters is invalid."},
       {2006, "The supplied index is out of bounds."},
+      {2066, "The Timer delay specified is out of range."},
       {2007, "Parameter %1 must be non-null."},
       {2008, "Parameter %1 must be one of the accepted values."},
       {2012, "%1 class cannot be instantiated."},

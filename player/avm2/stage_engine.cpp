@@ -39,7 +39,7 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
                          const player::ScriptEnvironment& environment, VmLimits limits)
     : movie_(movie), stage_(stage), vm_(limits) {
   const double rate = movie.header().frame_rate;
-  frame_ms_ = 1000.0 / (rate > 0 ? rate : kDefaultFrameRate);
+  frame_rate_ = rate > 0 ? rate : kDefaultFrameRate;
   if (environment.trace) {
     vm_.set_trace_sink([trace = environment.trace](const std::string& line) { trace(line); });
   }
@@ -336,7 +336,8 @@ void StageEngine::Broadcast(const std::u16string& type) {
 }
 
 void StageEngine::FrameStarting() {
-  vm_.set_timer_ms(vm_.timer_ms() + frame_ms_);
+  // Movie time from the frames played, so that it does not drift from whole milliseconds.
+  vm_.set_timer_ms(static_cast<double>(stage_.frames_played()) * 1000.0 / frame_rate_);
   frame_played_ = true;
   // The scripts of one step share one instruction budget, so that a movie with many runaway
   // listeners still plays its frames.

@@ -80,7 +80,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   DisplayNode* adopting_ = nullptr;
   std::shared_ptr<std::vector<std::uint64_t>> released_ = std::make_shared<std::vector<std::uint64_t>>();
   int code_loaded_through_ = -1;
-  double frame_ms_ = 1000.0 / 24;
+  double frame_rate_ = 24;
   bool frame_played_ = false;
 };
 

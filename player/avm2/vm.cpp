@@ -277,7 +277,12 @@ void VM::RunDueTimers() {
     } else {
       timers_.erase(it);
     }
+    // The callback runs at its own due time, as the player's timers fire between frames:
+    // timers it starts count from then.
+    const double now = timer_ms_;
+    timer_ms_ = std::min(timer.due_ms, now);
     CallFromOutside(timer.function, Value::Null(), timer.args);
+    timer_ms_ = now;
   }
 }
 
