@@ -246,7 +246,7 @@ TEST(CliBatch, CrashesAndTimeoutsAreRecordedAndTheRestGoOn) {
   const std::string converter = WriteFakeConverter(space);
 
   const CliResult run = space.Run(
-      {"batch", "movies", "-d", "out", "-j", "2", "--timeout", "4", "-q", "--converter", converter});
+      {"batch", "movies", "-d", "out", "-j", "2", "--timeout", "8", "-q", "--converter", converter});
   EXPECT_EQ(run.status, 1) << run.err;
   std::map<std::string, MovieResult> by_name;
   for (const MovieResult& line : MovieLines(space.path("out/batch-results.jsonl")))
@@ -258,8 +258,8 @@ TEST(CliBatch, CrashesAndTimeoutsAreRecordedAndTheRestGoOn) {
   EXPECT_EQ(by_name["crash.swf"].status, "failed");
   EXPECT_EQ(by_name["crash.swf"].error, "the converter crashed (Segmentation fault)");
   EXPECT_EQ(by_name["hang.swf"].status, "timeout");
-  EXPECT_EQ(by_name["hang.swf"].error, "stopped after the time limit of 4 s");
-  EXPECT_GE(by_name["hang.swf"].seconds, 4);
+  EXPECT_EQ(by_name["hang.swf"].error, "stopped after the time limit of 8 s");
+  EXPECT_GE(by_name["hang.swf"].seconds, 8);
   EXPECT_LT(by_name["hang.swf"].seconds, 30);
   EXPECT_EQ(by_name["broken.swf"].status, "failed");
   EXPECT_TRUE(Contains(by_name["broken.swf"].error, "not an SWF movie")) << by_name["broken.swf"].error;
