@@ -175,10 +175,12 @@ MovieResult ResultOfJob(const BatchMovie& movie, const BatchJobEnd& end, const C
   result.seconds = end.seconds;
   result.pictures = seen.pictures;
   result.outputs = seen.outputs;
+  std::string missing;
   for (const std::string& name : seen.outputs) {
     std::error_code error;
     const auto size = fs::file_size(outdir / movie.output_folder / name, error);
     if (!error) result.bytes += static_cast<long long>(size);
+    if (error && missing.empty()) missing = name;
   }
   if (end.timed_out) {
     result.status = "timeout";
@@ -196,6 +198,9 @@ MovieResult ResultOfJob(const BatchMovie& movie, const BatchJobEnd& end, const C
   } else if (result.outputs.empty()) {
     result.status = "failed";
     result.error = "the converter wrote no file";
+  } else if (!missing.empty()) {
+    result.status = "failed";
+    result.error = "the converter named " + missing + " as written, but it is not there";
   } else {
     result.status = "ok";
   }

@@ -26,12 +26,9 @@ void BatchProgress::MovieEnded(const MovieResult& result) {
     return;
   }
   if (style_ != ProgressStyle::kBar) return;
-  constexpr std::size_t kWidth = 30;
-  const std::size_t filled = total_ > 0 ? std::min(kWidth, done_ * kWidth / total_) : kWidth;
-  std::string bar(filled, '#');
-  bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r[%s] %zu/%zu movies, %zu failed, %s left ", bar.c_str(), done_, total_, failed_,
-               ClockText(left).c_str());
+  std::fprintf(stderr, "\r%s %zu/%zu movies, %zu failed, %s left ",
+               ProgressBarText(static_cast<long long>(done_), static_cast<long long>(total_)).c_str(), done_,
+               total_, failed_, ClockText(left).c_str());
   std::fflush(stderr);
   bar_shown_ = true;
 }

@@ -14,6 +14,14 @@ std::string ClockText(double seconds) {
   return text;
 }
 
+std::string ProgressBarText(long long done, long long total) {
+  constexpr long long kWidth = 30;
+  const long long filled = total > 0 ? std::clamp(done * kWidth / total, 0LL, kWidth) : kWidth;
+  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#');
+  bar.resize(kWidth + 1, '.');
+  return bar + "]";
+}
+
 ProgressMeter::ProgressMeter(ProgressStyle style) : style_(style) {}
 
 ProgressMeter::~ProgressMeter() {
@@ -39,11 +47,7 @@ void ProgressMeter::Step(const ProgressStep& step) {
     return;
   }
   if (style_ != ProgressStyle::kBar) return;
-  constexpr int kWidth = 30;
-  int filled = total_ > 0 ? std::min(kWidth, done_ * kWidth / total_) : kWidth;
-  std::string bar(filled, '#');
-  bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r[%s] %d/%d pictures, %s left ", bar.c_str(), done_, total_,
+  std::fprintf(stderr, "\r%s %d/%d pictures, %s left ", ProgressBarText(done_, total_).c_str(), done_, total_,
                ClockText(left).c_str());
   std::fflush(stderr);
   bar_shown_ = true;

@@ -41,6 +41,9 @@ class ProgressMeter {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// "[#########.....................]": a bar of 30 places filled for `done` of `total`.
+std::string ProgressBarText(long long done, long long total);
+
 // "m:ss" for a number of seconds.
 std::string ClockText(double seconds);
 
