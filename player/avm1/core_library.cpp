@@ -18,6 +18,9 @@ void InstallCoreClasses(Engine& engine) {
   InstallXmlClasses(engine);
   InstallLoadVarsClass(engine);
   InstallPointClass(engine);
+  InstallRectangleClass(engine);
+  InstallColorTransformClass(engine);
+  InstallBitmapDataClass(engine);
 }
 
 }  // namespace gleam::avm1

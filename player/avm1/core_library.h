@@ -26,5 +26,8 @@ void InstallDateClass(Engine& engine);
 void InstallXmlClasses(Engine& engine);
 void InstallLoadVarsClass(Engine& engine);
 void InstallPointClass(Engine& engine);
+void InstallRectangleClass(Engine& engine);
+void InstallColorTransformClass(Engine& engine);
+void InstallBitmapDataClass(Engine& engine);
 
 }  // namespace gleam::avm1

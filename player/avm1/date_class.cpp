@@ -4,9 +4,9 @@
 #include <string>
 
 #include "player/avm1/core_library.h"
-#include "player/date_time.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/native_construct.h"
+#include "player/date_time.h"
 
 namespace gleam::avm1 {
 namespace {

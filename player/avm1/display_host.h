@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "player/avm1/value.h"
+
+namespace gleam::player {
+class BitmapData;
+}
 
 namespace gleam::avm1 {
 
@@ -73,6 +78,12 @@ class DisplayHost {
 
   virtual void ToggleQuality() = 0;
   virtual void StopSounds() = 0;
+
+  // BitmapData.loadBitmap: a copy of the bitmap exported under `linkage`, or null.
+  virtual std::shared_ptr<player::BitmapData> LoadBitmap(std::u16string_view linkage) {
+    (void)linkage;
+    return nullptr;
+  }
 
   // Marks the script objects of live display objects (collection roots).
   virtual void TraceRoots(Tracer& tracer) = 0;

@@ -296,7 +296,13 @@ Value Engine::CallFunction(Function* function, const Value& self, const Args& ar
   DepthGuard guard(depth_);
   if (function->is_native()) {
     if (function->native_call()) return function->native_call()(*this, self.AsObjectOrNull(), args);
-    if (function->native_construct()) return function->native_construct()(*this, self.AsObjectOrNull(), args);
+    if (function->native_construct()) {
+      try {
+        return function->native_construct()(*this, self.AsObjectOrNull(), args);
+      } catch (const ConstructRefused&) {
+        return Value();
+      }
+    }
     return Value();
   }
   return RunFunction(function, self, args, super_holder);
@@ -314,7 +320,12 @@ Value Engine::Construct(const Value& constructor, const Args& args) {
   if (f->is_native()) {
     DepthGuard guard(depth_);
     NativeFunction n = f->native_construct() ? f->native_construct() : f->native_call();
-    const Value r = n ? n(*this, object, args) : Value();
+    Value r;
+    try {
+      r = n ? n(*this, object, args) : Value();
+    } catch (const ConstructRefused&) {
+      return Value();
+    }
     if (f->native_construct() && r.IsObject()) return r;
     return Value(object);
   }

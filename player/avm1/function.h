@@ -33,6 +33,10 @@ class Args {
 // prototype; returning an object replaces it.
 using NativeFunction = Value (*)(Engine& engine, Object* self, const Args& args);
 
+// Thrown by a native constructor whose arguments make no instance: `new` then gives
+// undefined (as `new BitmapData()` does).
+struct ConstructRefused {};
+
 // Action bytes shared by the functions defined in them.
 using CodeBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 

@@ -99,6 +99,12 @@ class Heap {
     Link(cell, sizeof(T));
     return cell;
   }
+  // Memory a cell keeps outside the heap (a bitmap's pixels), counted with the cells so
+  // that it brings a collection nearer and meets the same limit.
+  void NoteExternalBytes(std::size_t bytes) {
+    if (allocated_since_collect_ + bytes > kMaxBytesBetweenCollections) throw HeapExhausted{};
+    allocated_since_collect_ += bytes;
+  }
   String* NewString(std::u16string text);
   // The atom for a text / for a string's text.
   String* Intern(std::u16string_view text);
