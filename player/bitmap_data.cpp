@@ -1,6 +1,7 @@
 #include "player/bitmap_data.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -68,8 +69,9 @@ class SourcePixels {
 class ParkMiller {
  public:
   explicit ParkMiller(std::int32_t seed) {
-    long long s = static_cast<long long>(seed) % kModulus;
-    if (s < 0) s += kModulus;
+    // Seeds below 1 count down from 1 (0 is 1, -1 is 2).
+    long long s = seed > 0 ? seed : 1 - static_cast<long long>(seed);
+    s %= kModulus;
     state_ = s == 0 ? 1 : s;
   }
   std::uint32_t Next() {
@@ -115,8 +117,8 @@ ClippedCopy ClipCopy(PixelRect source_rect, PixelRect source_bounds, int dest_x,
                      PixelRect dest_bounds) {
   PixelRect s = Intersect(source_rect, source_bounds);
   if (s.empty()) return {};
-  long long dx = static_cast<long long>(dest_x) + (s.x - source_rect.x);
-  long long dy = static_cast<long long>(dest_y) + (s.y - source_rect.y);
+  const long long dx = static_cast<long long>(dest_x) + s.x - source_rect.x;
+  const long long dy = static_cast<long long>(dest_y) + s.y - source_rect.y;
   // The destination rectangle, clipped, moves the source with it.
   const long long left = std::max<long long>(dx, dest_bounds.x);
   const long long top = std::max<long long>(dy, dest_bounds.y);
@@ -180,10 +182,11 @@ void BitmapData::CopyPixels(const BitmapData& source, PixelRect source_rect, int
       if (!source.transparent_) p |= 0xFF000000u;
       if (alpha_source != nullptr) {
         // The alpha bitmap's point lines up with the rectangle's corner.
-        const int ax = alpha_x + (c.source.x - source_rect.x) + x;
-        const int ay = alpha_y + (c.source.y - source_rect.y) + y;
+        const long long ax = static_cast<long long>(alpha_x) + c.source.x - source_rect.x + x;
+        const long long ay = static_cast<long long>(alpha_y) + c.source.y - source_rect.y + y;
+        const bool inside = ax >= 0 && ay >= 0 && ax < alpha_source->width() && ay < alpha_source->height();
         const std::uint32_t m =
-            alpha_source->Contains(ax, ay) ? Alpha(alpha_source->premultiplied(ax, ay)) : 0;
+            inside ? Alpha(alpha_source->premultiplied(static_cast<int>(ax), static_cast<int>(ay))) : 0;
         const auto scale = [m](std::uint32_t v) { return (v * m + 127) / 255; };
         p = Argb(scale(Alpha(p)), scale(Red(p)), scale(Green(p)), scale(Blue(p)));
       }
@@ -206,7 +209,8 @@ void BitmapData::CopyChannel(const BitmapData& source, PixelRect source_rect, in
                              std::uint32_t source_channel, std::uint32_t dest_channel) {
   const int from_shift = ChannelShift(source_channel);
   const int to_shift = ChannelShift(dest_channel);
-  if (from_shift < 0 || to_shift < 0) return;
+  // An unknown source channel reads as 0; an unknown destination leaves the pixels alone.
+  if (to_shift < 0) return;
   if (to_shift == 24 && !transparent_) return;
   const ClippedCopy c = ClipCopy(source_rect, source.bounds(), dest_x, dest_y, bounds());
   const SourcePixels from(source, *this);
@@ -214,7 +218,7 @@ void BitmapData::CopyChannel(const BitmapData& source, PixelRect source_rect, in
     for (int x = 0; x < c.source.width; ++x) {
       std::uint32_t s = from.Straight(c.source.x + x, c.source.y + y);
       if (!source.transparent_) s |= 0xFF000000u;
-      const std::uint32_t level = (s >> from_shift) & 0xFF;
+      const std::uint32_t level = from_shift < 0 ? 0 : (s >> from_shift) & 0xFF;
       const std::size_t i = Index(c.dest_x + x, c.dest_y + y);
       const std::uint32_t d = Load(i);
       Store(i, (d & ~(0xFFu << to_shift)) | (level << to_shift));
@@ -276,7 +280,8 @@ int BitmapData::Threshold(const BitmapData& source, PixelRect source_rect, int d
   int passed = 0;
   for (int y = 0; y < c.source.height; ++y) {
     for (int x = 0; x < c.source.width; ++x) {
-      std::uint32_t s = from.Straight(c.source.x + x, c.source.y + y);
+      // The test reads the stored (premultiplied) colour.
+      std::uint32_t s = from.Premultiplied(c.source.x + x, c.source.y + y);
       if (!source.transparent_) s |= 0xFF000000u;
       const std::uint32_t v = s & mask;
       bool pass = false;
@@ -290,11 +295,11 @@ int BitmapData::Threshold(const BitmapData& source, PixelRect source_rect, int d
       }
       const std::size_t i = Index(c.dest_x + x, c.dest_y + y);
       if (pass) {
-        Store(i, color);
+        // The colour goes in as it is, alpha and all, even into an opaque bitmap.
+        pixels_[i] = Premultiply(color);
         ++passed;
       } else if (copy_source) {
-        pixels_[i] = transparent_ ? from.Premultiplied(c.source.x + x, c.source.y + y)
-                                  : (from.Premultiplied(c.source.x + x, c.source.y + y) | 0xFF000000u);
+        pixels_[i] = from.Premultiplied(c.source.x + x, c.source.y + y);
       }
     }
   }
@@ -459,10 +464,16 @@ void BitmapData::Scroll(int dx, int dy) {
 }
 
 PixelRect BitmapData::ColorBounds(std::uint32_t mask, std::uint32_t color, bool find) const {
+  // An opaque bitmap's alpha always takes part.
+  if (!transparent_) {
+    mask |= 0xFF000000u;
+    color |= 0xFF000000u;
+  }
   int left = width_, top = height_, right = -1, bottom = -1;
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      const bool match = (Load(Index(x, y)) & mask) == (color & mask);
+      // A mask of 0 matches every pixel.
+      const bool match = mask == 0 || (Load(Index(x, y)) & mask) == color;
       if (match != find) continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -513,30 +524,41 @@ std::int32_t BitmapData::PixelDissolve(const BitmapData& source, PixelRect sourc
   return static_cast<std::int32_t>(state);
 }
 
-bool BitmapData::HitTestPoint(int at_x, int at_y, std::uint32_t alpha_threshold, int x, int y) const {
-  const int px = x - at_x, py = y - at_y;
-  if (!Contains(px, py)) return false;
-  return !transparent_ || Alpha(pixels_[Index(px, py)]) >= alpha_threshold;
+bool BitmapData::HitTestPoint(int at_x, int at_y, std::int32_t alpha_threshold, int x, int y) const {
+  const long long lx = static_cast<long long>(x) - at_x, ly = static_cast<long long>(y) - at_y;
+  if (lx < 0 || ly < 0 || lx >= width_ || ly >= height_) return false;
+  const int px = static_cast<int>(lx), py = static_cast<int>(ly);
+  return !transparent_ || static_cast<std::int32_t>(Alpha(pixels_[Index(px, py)])) >= alpha_threshold;
 }
 
-bool BitmapData::HitTestRect(int at_x, int at_y, std::uint32_t alpha_threshold, PixelRect rect) const {
-  const PixelRect r = Intersect({rect.x - at_x, rect.y - at_y, rect.width, rect.height}, bounds());
+bool BitmapData::HitTestRect(int at_x, int at_y, std::int32_t alpha_threshold, PixelRect rect) const {
+  const auto shift = [](int v, int by) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) - by, INT_MIN, INT_MAX));
+  };
+  const PixelRect r =
+      Intersect({shift(rect.x, at_x), shift(rect.y, at_y), rect.width, rect.height}, bounds());
   for (int y = r.y; y < r.y + r.height; ++y)
     for (int x = r.x; x < r.x + r.width; ++x)
-      if (!transparent_ || Alpha(pixels_[Index(x, y)]) >= alpha_threshold) return true;
+      if (!transparent_ || static_cast<std::int32_t>(Alpha(pixels_[Index(x, y)])) >= alpha_threshold)
+        return true;
   return false;
 }
 
-bool BitmapData::HitTestBitmap(int at_x, int at_y, std::uint32_t alpha_threshold, const BitmapData& other,
-                               int other_x, int other_y, std::uint32_t other_threshold) const {
-  const PixelRect mine{at_x, at_y, width_, height_};
-  const PixelRect theirs{other_x, other_y, other.width_, other.height_};
-  const PixelRect overlap = Intersect(mine, theirs);
-  for (int y = overlap.y; y < overlap.y + overlap.height; ++y) {
-    for (int x = overlap.x; x < overlap.x + overlap.width; ++x) {
-      const bool a = !transparent_ || Alpha(pixels_[Index(x - at_x, y - at_y)]) >= alpha_threshold;
-      const bool b = !other.transparent_ ||
-                     Alpha(other.pixels_[other.Index(x - other_x, y - other_y)]) >= other_threshold;
+bool BitmapData::HitTestBitmap(int at_x, int at_y, std::int32_t alpha_threshold, const BitmapData& other,
+                               int other_x, int other_y, std::int32_t other_threshold) const {
+  // The other bitmap's corner in this one's pixels.
+  const long long ox = static_cast<long long>(other_x) - at_x, oy = static_cast<long long>(other_y) - at_y;
+  const long long left = std::max(0LL, ox), top = std::max(0LL, oy);
+  const long long right = std::min<long long>(width_, ox + other.width_);
+  const long long bottom = std::min<long long>(height_, oy + other.height_);
+  for (long long y = top; y < bottom; ++y) {
+    for (long long x = left; x < right; ++x) {
+      const auto alpha = [](const BitmapData& b, long long px, long long py) {
+        return static_cast<std::int32_t>(
+            Alpha(b.pixels_[b.Index(static_cast<int>(px), static_cast<int>(py))]));
+      };
+      const bool a = !transparent_ || alpha(*this, x, y) >= alpha_threshold;
+      const bool b = !other.transparent_ || alpha(other, x - ox, y - oy) >= other_threshold;
       if (a && b) return true;
     }
   }

@@ -78,9 +78,10 @@ class BitmapData {
   void ApplyColorTransform(PixelRect rect, const ColorTransform& transform);
   // Fills the 4-connected area of pixels equal to the one at (x, y).
   void FloodFill(int x, int y, std::uint32_t argb);
-  // Pixels of `source` whose (colour & mask) passes the test against (threshold & mask)
-  // become `color`; the rest are copied from the source when `copy_source` is set. Returns
-  // how many pixels passed.
+  // Pixels of `source` whose stored (premultiplied) colour & mask passes the test against
+  // threshold & mask become `color`; the rest are copied from the source as stored when
+  // `copy_source` is set. Both go in unchanged, alpha and all, even into an opaque bitmap,
+  // as Flash does. Returns how many pixels passed.
   int Threshold(const BitmapData& source, PixelRect source_rect, int dest_x, int dest_y, ThresholdTest test,
                 std::uint32_t threshold, std::uint32_t color, std::uint32_t mask, bool copy_source);
   // Random levels in [low, high] for the chosen channels (Park-Miller numbers from `seed`);
@@ -106,21 +107,22 @@ class BitmapData {
              std::uint32_t green, std::uint32_t blue, std::uint32_t alpha);
   // Moves the pixels by (dx, dy); uncovered pixels keep their old values.
   void Scroll(int dx, int dy);
-  // The smallest rectangle around the pixels whose (colour & mask) is (`color` & mask), or
-  // when `find` is false, is not.
+  // The smallest rectangle around the pixels whose (colour & mask) is `color`, or when
+  // `find` is false, is not. A mask of 0 matches every pixel.
   PixelRect ColorBounds(std::uint32_t mask, std::uint32_t color, bool find) const;
   // Copies `count` pixels of `source` (or `fill` where source is this bitmap) in a fixed
   // pseudo-random order that visits every pixel of the rectangle once; returns the seed
   // that continues the order.
   std::int32_t PixelDissolve(const BitmapData& source, PixelRect source_rect, int dest_x, int dest_y,
                              std::int32_t seed, int count, std::uint32_t fill);
-  // True where any pixel of `rect` (relative to this bitmap at `at`) has alpha >= threshold.
-  bool HitTestRect(int at_x, int at_y, std::uint32_t alpha_threshold, PixelRect rect) const;
-  bool HitTestPoint(int at_x, int at_y, std::uint32_t alpha_threshold, int x, int y) const;
+  // True where any pixel of `rect` (relative to this bitmap at `at`) has alpha >= threshold
+  // (a threshold below 0 passes every pixel).
+  bool HitTestRect(int at_x, int at_y, std::int32_t alpha_threshold, PixelRect rect) const;
+  bool HitTestPoint(int at_x, int at_y, std::int32_t alpha_threshold, int x, int y) const;
   // Opaque pixels of both bitmaps placed at their points overlap (alpha at or above the
   // thresholds).
-  bool HitTestBitmap(int at_x, int at_y, std::uint32_t alpha_threshold, const BitmapData& other, int other_x,
-                     int other_y, std::uint32_t other_threshold) const;
+  bool HitTestBitmap(int at_x, int at_y, std::int32_t alpha_threshold, const BitmapData& other, int other_x,
+                     int other_y, std::int32_t other_threshold) const;
   // 0 when equal, -3 / -4 when the widths / heights differ, or the bitmap of differences.
   std::variant<int, BitmapData> Compare(const BitmapData& other) const;
 
@@ -130,7 +132,10 @@ class BitmapData {
   }
   // Stores a straight-alpha colour (alpha forced to 255 in an opaque bitmap).
   void Store(std::size_t index, std::uint32_t argb);
-  std::uint32_t Load(std::size_t index) const { return Unpremultiply(pixels_[index]); }
+  // An opaque bitmap's pixels are read as stored (only threshold can put alpha there).
+  std::uint32_t Load(std::size_t index) const {
+    return transparent_ ? Unpremultiply(pixels_[index]) : pixels_[index];
+  }
 
   int width_, height_;
   bool transparent_;

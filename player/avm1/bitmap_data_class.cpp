@@ -33,6 +33,15 @@ BitmapData* Self(Object* self) {
   return self == nullptr ? nullptr : LiveBitmap(Value(self));
 }
 
+// Pixel work counts against the script's action budget (a pixel a quarter of an action),
+// so a script that floods a large bitmap over and over ends as a long loop does.
+void Charge(Engine& engine, const BitmapData& b, long long width = -1, long long height = -1) {
+  const long long area = static_cast<long long>(b.width()) * b.height();
+  const long long pixels =
+      width < 0 ? area : std::clamp(std::max(0LL, width) * std::max(0LL, height), 0LL, area);
+  engine.ChargeWork(static_cast<std::uint64_t>(pixels / 4 + 1));
+}
+
 // A rectangle argument: an object with x, y, width and height, none undefined.
 std::optional<PixelRect> ReadRect(Engine& engine, const Value& value) {
   if (!value.IsObject()) return std::nullopt;
@@ -161,6 +170,7 @@ Value FillRect(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 2) return Value(kNotEnoughArguments);
   const std::optional<PixelRect> rect = ReadRect(engine, args[0]);
   if (!rect) return Value(kNotEnoughArguments);
+  Charge(engine, *b, rect->width, rect->height);
   b->FillRect(*rect, ToColor(engine, args[1]));
   return Value(0);
 }
@@ -170,6 +180,7 @@ Value FloodFill(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 3) return Value(kNotEnoughArguments);
   const int x = ToInt(engine, args[0]), y = ToInt(engine, args[1]);
   if (!b->Contains(x, y)) return Value(0);
+  Charge(engine, *b);
   const std::uint32_t before = b->premultiplied(x, y);
   b->FloodFill(x, y, ToColor(engine, args[2]));
   return Value(b->premultiplied(x, y) != before ? 1 : 0);
@@ -180,6 +191,7 @@ Value CopyPixels(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 3) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   const BitmapData* alpha = LiveBitmap(args[3]);
   const auto [alpha_x, alpha_y] = ReadDestination(engine, args[4]);
   b->CopyPixels(*c.source, c.rect, c.dest_x, c.dest_y, alpha, alpha_x, alpha_y, engine.ToBoolean(args[5]));
@@ -191,6 +203,7 @@ Value CopyChannel(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 5) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   b->CopyChannel(*c.source, c.rect, c.dest_x, c.dest_y, ToColor(engine, args[3]), ToColor(engine, args[4]));
   return Value(kNotEnoughArguments);
 }
@@ -201,6 +214,7 @@ Value ColorTransformMethod(Engine& engine, Object* self, const Args& args) {
   const std::optional<PixelRect> rect = ReadRect(engine, args[0]);
   if (!rect) return Value(-2);
   if (!IsGeomInstance(engine, args[1], "ColorTransform")) return Value(-3);
+  Charge(engine, *b, rect->width, rect->height);
   const auto field = [&](std::string_view name) {
     return static_cast<float>(NumberMember(engine, args[1], name));
   };
@@ -227,6 +241,7 @@ Value Threshold(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 5) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   // An operation Flash does not know compares as "<".
   const player::ThresholdTest test = ReadTest(engine, args[3]).value_or(player::ThresholdTest::kLess);
   const std::uint32_t color = args.size() > 5 ? ToColor(engine, args[5]) : 0;
@@ -245,6 +260,7 @@ Value Noise(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 1) return Value(kNotEnoughArguments);
   const int low = args.size() > 1 ? ToInt(engine, args[1]) : 0;
   const int high = args.size() > 2 ? ToInt(engine, args[2]) : 255;
+  Charge(engine, *b);
   b->Noise(ToInt(engine, args[0]), low, high, Channels(engine, args, 3), engine.ToBoolean(args[4]));
   return Value(0);
 }
@@ -268,6 +284,8 @@ Value PerlinNoise(Engine& engine, Object* self, const Args& args) {
       o.offsets.emplace_back(NumberMember(engine, point, "x"), NumberMember(engine, point, "y"));
     }
   }
+  // Each octave visits every pixel.
+  for (int i = 0; i < std::clamp(o.octaves, 1, 32); ++i) Charge(engine, *b);
   b->PerlinNoise(o);
   return Value(0);
 }
@@ -286,6 +304,7 @@ Value PaletteMap(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 3) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   b->PaletteMap(*c.source, c.rect, c.dest_x, c.dest_y, ReadPalette(engine, args[3]),
                 ReadPalette(engine, args[4]), ReadPalette(engine, args[5]), ReadPalette(engine, args[6]));
   return Value(0);
@@ -296,6 +315,7 @@ Value Merge(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 7) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   b->Merge(*c.source, c.rect, c.dest_x, c.dest_y, ToColor(engine, args[3]), ToColor(engine, args[4]),
            ToColor(engine, args[5]), ToColor(engine, args[6]));
   return Value(0);
@@ -304,6 +324,7 @@ Value Merge(Engine& engine, Object* self, const Args& args) {
 Value Scroll(Engine& engine, Object* self, const Args& args) {
   BitmapData* b = Self(self);
   if (b == nullptr || args.size() < 2) return Value(kNotEnoughArguments);
+  Charge(engine, *b);
   b->Scroll(ToInt(engine, args[0]), ToInt(engine, args[1]));
   return Value(0);
 }
@@ -312,6 +333,7 @@ Value GetColorBoundsRect(Engine& engine, Object* self, const Args& args) {
   BitmapData* b = Self(self);
   if (b == nullptr || args.size() < 2) return Value(kNotEnoughArguments);
   const bool find = args.size() > 2 ? engine.ToBoolean(args[2]) : true;
+  Charge(engine, *b);
   return NewRectangle(engine, b->ColorBounds(ToColor(engine, args[0]), ToColor(engine, args[1]), find));
 }
 
@@ -320,6 +342,7 @@ Value PixelDissolve(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 3) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
   const int count = args.size() > 4 ? ToInt(engine, args[4]) : 0;
   const std::uint32_t fill = args.size() > 5 ? ToColor(engine, args[5]) : 0;
   return Value(b->PixelDissolve(*c.source, c.rect, c.dest_x, c.dest_y, ToInt(engine, args[3]), count, fill));
@@ -330,13 +353,14 @@ Value HitTest(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 3) return Value(kNotEnoughArguments);
   const auto at = ReadPoint(engine, args[0]);
   if (!at) return Value(-2);
-  const std::uint32_t threshold = ToColor(engine, args[1]);
+  const std::int32_t threshold = ToInt(engine, args[1]);
   if (auto* other = dynamic_cast<BitmapDataObject*>(args[2].AsObjectOrNull())) {
     if (other->bitmap() == nullptr) return Value(-3);
-    const auto other_at = ReadDestination(engine, args[3]);
-    const std::uint32_t other_threshold = args.size() > 4 ? ToColor(engine, args[4]) : 1;
-    return Value(b->HitTestBitmap(at->first, at->second, threshold, *other->bitmap(), other_at.first,
-                                  other_at.second, other_threshold));
+    const auto other_at = args.size() > 3 ? ReadPoint(engine, args[3]) : std::pair<int, int>{0, 0};
+    if (!other_at) return Value(-4);
+    const std::int32_t other_threshold = args.size() > 4 ? ToInt(engine, args[4]) : 1;
+    return Value(b->HitTestBitmap(at->first, at->second, threshold, *other->bitmap(), other_at->first,
+                                  other_at->second, other_threshold));
   }
   if (IsGeomInstance(engine, args[2], "Rectangle")) {
     const std::optional<PixelRect> rect = ReadRect(engine, args[2]);
@@ -353,6 +377,7 @@ Value Compare(Engine& engine, Object* self, const Args& args) {
   if (b == nullptr || args.size() < 1) return Value(kNotEnoughArguments);
   BitmapData* other = LiveBitmap(args[0]);
   if (other == nullptr) return Value(-2);
+  Charge(engine, *b);
   auto result = b->Compare(*other);
   if (const int* code = std::get_if<int>(&result)) return Value(*code);
   BitmapData& difference = std::get<BitmapData>(result);
@@ -362,11 +387,43 @@ Value Compare(Engine& engine, Object* self, const Args& args) {
 Value Clone(Engine& engine, Object* self, const Args&) {
   BitmapData* b = Self(self);
   if (b == nullptr) return Value(kNotEnoughArguments);
+  Charge(engine, *b);
   return NewBitmapDataObject(engine, std::make_shared<BitmapData>(*b));
 }
 
 Value Dispose(Engine&, Object* self, const Args&) {
-  if (auto* object = dynamic_cast<BitmapDataObject*>(self)) object->Dispose();
+  auto* object = dynamic_cast<BitmapDataObject*>(self);
+  if (object == nullptr || object->bitmap() == nullptr) return Value(kNotEnoughArguments);
+  object->Dispose();
+  return Value();
+}
+
+// applyFilter: the filtered copy of a source rectangle. Filters are drawn by the renderer
+// only, so the pixels are copied unfiltered.
+Value ApplyFilter(Engine& engine, Object* self, const Args& args) {
+  BitmapData* b = Self(self);
+  if (b == nullptr || args.size() < 4) return Value(kNotEnoughArguments);
+  const CopyArguments c = ReadCopyArguments(engine, args);
+  if (c.error != 0) return Value(c.error);
+  Charge(engine, *b, c.rect.width, c.rect.height);
+  b->CopyPixels(*c.source, c.rect, c.dest_x, c.dest_y, nullptr, 0, 0, false);
+  return Value(0);
+}
+
+// generateFilterRect: the area a filter would touch; unfiltered, the rectangle itself.
+Value GenerateFilterRect(Engine& engine, Object* self, const Args& args) {
+  BitmapData* b = Self(self);
+  if (b == nullptr || args.size() < 2) return Value(kNotEnoughArguments);
+  const std::optional<PixelRect> rect = ReadRect(engine, args[0]);
+  if (!rect) return Value(kNotEnoughArguments);
+  return NewRectangle(engine, *rect);
+}
+
+// draw: pictures of clips come from the renderer, which scripts cannot reach; the call
+// leaves the pixels as they are.
+Value Draw(Engine&, Object* self, const Args& args) {
+  BitmapData* b = Self(self);
+  if (b == nullptr || args.size() < 1) return Value(kNotEnoughArguments);
   return Value();
 }
 
@@ -416,7 +473,10 @@ void InstallBitmapDataClass(Engine& engine) {
                  {"hitTest", HitTest},
                  {"compare", Compare},
                  {"clone", Clone},
-                 {"dispose", Dispose}});
+                 {"dispose", Dispose},
+                 {"applyFilter", ApplyFilter},
+                 {"generateFilterRect", GenerateFilterRect},
+                 {"draw", Draw}});
   DefineAccessor(engine, proto, "width", GetWidth, nullptr, 0);
   DefineAccessor(engine, proto, "height", GetHeight, nullptr, 0);
   DefineAccessor(engine, proto, "transparent", GetTransparent, nullptr, 0);

@@ -333,6 +333,15 @@ Value Engine::Construct(const Value& constructor, const Args& args) {
   return Value(object);
 }
 
+void Engine::ChargeWork(std::uint64_t actions) {
+  if (running_lists_ == 0) return;
+  if (actions >= budget_left_) {
+    budget_left_ = 0;
+    throw ScriptAbort{Message::kScriptTimeout};
+  }
+  budget_left_ -= actions;
+}
+
 bool Engine::InstanceOf(Object* object, Object* constructor) {
   if (object == nullptr || constructor == nullptr) return false;
   Object* proto = GetMember(constructor, atoms.prototype).AsObjectOrNull();

@@ -130,6 +130,9 @@ class Engine {
   void TraceValue(const Value& value);
   void Warn(std::string_view message) { host_.Warn(message); }
 
+  // Native work that costs as much as `actions` actions (pixel operations on large
+  // bitmaps): taken from the running list's budget, ending it as the budget does.
+  void ChargeWork(std::uint64_t actions);
   // Counts the interpreter's actions (for the benchmark).
   std::uint64_t actions_run() const { return actions_run_; }
   // The next number of the movie's pseudo-random sequence (the same every run), below `limit`.
