@@ -29,7 +29,8 @@ Value RemoveListener(Engine& engine, Object* self, const Args& args) {
   const double n = Length(engine, list);
   for (double i = 0; i < n && i < 1e6; ++i) {
     const Value item = engine.GetMember(list, engine.ToString(Value(i)));
-    if (!StrictEquals(item, args[0])) continue;
+    // Listeners compare with ==, so removing null also removes undefined.
+    if (!LooseEquals(engine, item, args[0])) continue;
     Value splice_args[2] = {Value(i), Value(1.0)};
     engine.CallMethod(list, engine.Intern("splice"), Args(splice_args, 2));
     return Value(true);

@@ -19,6 +19,8 @@ void InstallCoreClasses(Engine& engine) {
   InstallLoadVarsClass(engine);
   InstallPointClass(engine);
   InstallRectangleClass(engine);
+  InstallMatrixClass(engine);
+  InstallFilterClasses(engine);
   InstallColorTransformClass(engine);
   InstallBitmapDataClass(engine);
 }

@@ -27,6 +27,8 @@ void InstallXmlClasses(Engine& engine);
 void InstallLoadVarsClass(Engine& engine);
 void InstallPointClass(Engine& engine);
 void InstallRectangleClass(Engine& engine);
+void InstallMatrixClass(Engine& engine);
+void InstallFilterClasses(Engine& engine);
 void InstallColorTransformClass(Engine& engine);
 void InstallBitmapDataClass(Engine& engine);
 

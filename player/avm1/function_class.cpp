@@ -5,7 +5,15 @@
 namespace gleam::avm1 {
 namespace {
 
-Value FunctionCall(Engine&, Object*, const Args&) {
+// Function(x) gives x back as it is; Function() a bare object with no prototype.
+Value FunctionCall(Engine& engine, Object*, const Args& args) {
+  if (!args.empty()) return args[0];
+  Object* bare = engine.NewObject();
+  bare->remove_proto();
+  return Value(bare);
+}
+
+Value FunctionConstruct(Engine&, Object*, const Args&) {
   return Value();
 }
 
@@ -37,7 +45,7 @@ void InstallFunctionClass(Engine& engine) {
   DefineMethods(engine, proto,
                 {{"call", FunctionPrototypeCall, 101, 10}, {"apply", FunctionPrototypeApply, 101, 11}},
                 kDontEnum | kDontDelete | kVersion6);
-  Function* ctor = DefineClass(engine, engine.global(), "Function", FunctionCall, FunctionCall, proto);
+  Function* ctor = DefineClass(engine, engine.global(), "Function", FunctionCall, FunctionConstruct, proto);
   (void)ctor;
 }
 

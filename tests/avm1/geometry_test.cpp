@@ -78,5 +78,64 @@ TEST(PointTest, ThePackageIsThereFromSwf8) {
   }
 }
 
+TEST(MatrixTest, OperationsComposeInFlashsOrder) {
+  const struct {
+    const char* method;
+    std::vector<PushValue> args;
+    const char* expected;  // m = (2, 0, 0, 3, 10, 20) after the call
+  } cases[] = {
+      {"identity", {}, "(a=1, b=0, c=0, d=1, tx=0, ty=0)"},
+      {"translate", {1, 2}, "(a=2, b=0, c=0, d=3, tx=11, ty=22)"},
+      {"scale", {2, 0.5}, "(a=4, b=0, c=0, d=1.5, tx=20, ty=10)"},  // the translation scales too
+      {"rotate", {3.141592653589793}, "(a=-2, b=2.44929359829471e-16, c=-3.67394039744206e-16, d=-3, tx=-10, ty=-20)"},
+      {"invert", {}, "(a=0.5, b=0, c=0, d=0.333333333333333, tx=-5, ty=-6.66666666666667)"},
+      {"createBox", {2, 4, 0, 5, 6}, "(a=2, b=0, c=0, d=4, tx=5, ty=6)"},
+      {"createGradientBox", {1638.4, 3276.8}, "(a=1, b=0, c=0, d=2, tx=819.2, ty=1638.4)"},
+  };
+  for (const auto& c : cases) {
+    ScriptRig rig(8);
+    ActionAssembler code;
+    SetNew(code, "m", "flash.geom.Matrix", {2, 0, 0, 3, 10, 20});
+    PushCall(code, "m", c.method, c.args).Do(Op::kPop);
+    code.TraceVariable("m");
+    EXPECT_EQ(rig.Run(code), std::string(c.expected) + "\n") << c.method;
+  }
+}
+
+TEST(MatrixTest, PointsConcatenationAndDefaults) {
+  ScriptRig rig(8);
+  ActionAssembler code;
+  SetNew(code, "m", "flash.geom.Matrix", {2, 0, 0, 3, 10, 20});
+  SetNew(code, "p", "flash.geom.Point", {1, 1});
+  SetNew(code, "n", "flash.geom.Matrix", {});
+  code.TraceVariable("n");
+  TraceCallOnVariables(code, "m", "transformPoint", {"p"});
+  TraceCallOnVariables(code, "m", "deltaTransformPoint", {"p"});
+  SetNew(code, "s", "flash.geom.Matrix", {1, 0, 0, 1, 5, 5});
+  TraceCallOnVariables(code, "m", "concat", {"s"});
+  code.TraceVariable("m");
+  EXPECT_EQ(rig.Run(code),
+            "(a=1, b=0, c=0, d=1, tx=0, ty=0)\n(x=12, y=23)\n(x=2, y=3)\nundefined\n"
+            "(a=2, b=0, c=0, d=3, tx=15, ty=25)\n");
+}
+
+TEST(FilterClassesTest, ParametersInConstructorOrderWithDefaultsAndClone) {
+  ScriptRig rig(8);
+  ActionAssembler code;
+  SetNew(code, "f", "flash.filters.BlurFilter", {10, "20"});
+  TraceMember(code, "f", "blurY");
+  TraceMember(code, "f", "quality");
+  PushCall(code, "f", "clone", {}).Push({"blurX"}).Do(Op::kGetMember).Do(Op::kTrace);
+  SetNew(code, "g", "flash.filters.GlowFilter", {});
+  TraceMember(code, "g", "color");
+  TraceMember(code, "g", "inner");
+  SetNew(code, "c", "flash.filters.ColorMatrixFilter", {});
+  TraceMember(code, "c", "matrix");
+  SetNew(code, "d", "flash.filters.DisplacementMapFilter", {});
+  TraceMember(code, "d", "mapPoint");
+  EXPECT_EQ(rig.Run(code),
+            "20\n1\n10\n16711680\nfalse\n1,0,0,0,0,0,1,0,0,0,0,0,1,0,0,0,0,0,1,0\n(x=0, y=0)\n");
+}
+
 }  // namespace
 }  // namespace gleam::avm1::testing
