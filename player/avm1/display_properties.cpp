@@ -6,6 +6,7 @@
 
 #include "player/avm1/stage_engine.h"
 #include "player/display_bounds.h"
+#include "player/transform_parts.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -27,37 +28,6 @@ std::optional<double> FiniteNumber(Engine& engine, const Value& value) {
   const double n = engine.ToNumber(value);
   if (std::isnan(n)) return std::nullopt;
   return n;
-}
-
-// Matrix entries stay finite whatever scales scripts set (the parts keep what they set).
-double Sane(double v) {
-  return std::isfinite(v) ? std::clamp(v, -1.0e7, 1.0e7) : 0.0;
-}
-
-player::TransformParts& Parts(player::DisplayObject& object) {
-  const player::Matrix& m = object.matrix;
-  if (!object.transform_parts || !(object.transform_parts->matrix == m)) {
-    player::TransformParts parts;
-    parts.matrix = m;
-    parts.x_scale = std::hypot(m.a, m.b) * 100.0;
-    parts.y_scale = std::hypot(m.c, m.d) * 100.0;
-    parts.rotation = std::atan2(m.b, m.a) * 180.0 / std::numbers::pi;
-    parts.skew = std::atan2(-m.c, m.d) * 180.0 / std::numbers::pi - parts.rotation;
-    object.transform_parts = parts;
-  }
-  return *object.transform_parts;
-}
-
-void Compose(player::DisplayObject& object, player::TransformParts parts) {
-  const double rx = parts.rotation * std::numbers::pi / 180.0;
-  const double ry = (parts.rotation + parts.skew) * std::numbers::pi / 180.0;
-  player::Matrix& m = object.matrix;
-  m.a = Sane(parts.x_scale / 100.0 * std::cos(rx));
-  m.b = Sane(parts.x_scale / 100.0 * std::sin(rx));
-  m.c = Sane(-parts.y_scale / 100.0 * std::sin(ry));
-  m.d = Sane(parts.y_scale / 100.0 * std::cos(ry));
-  parts.matrix = m;
-  object.transform_parts = parts;
 }
 
 // Degrees in (-180, 180].
@@ -134,8 +104,8 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
   switch (index) {
     case kPropX: return Value(m.tx / 20.0);
     case kPropY: return Value(m.ty / 20.0);
-    case kPropXScale: return Value(Parts(object).x_scale);
-    case kPropYScale: return Value(Parts(object).y_scale);
+    case kPropXScale: return Value(player::PartsOf(object).x_scale);
+    case kPropYScale: return Value(player::PartsOf(object).y_scale);
     case kPropCurrentFrame: return Value(object.sprite ? object.sprite->current_frame + 1 : 1);
     case kPropTotalFrames:
     case kPropFramesLoaded:
@@ -148,7 +118,7 @@ Value GetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int 
       if (box.empty) return Value(0);
       return Value((index == kPropWidth ? box.xmax - box.xmin : box.ymax - box.ymin) / 20.0);
     }
-    case kPropRotation: return Value(Degrees(Parts(object).rotation));
+    case kPropRotation: return Value(Degrees(player::PartsOf(object).rotation));
     case kPropTarget: return Value(engine.NewString(stage.SlashPathOf(object)));
     case kPropName: return Value(engine.NewStringUtf8(object.name));
     case kPropDropTarget: return Value(engine.Intern(""));
@@ -184,9 +154,9 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
     case kPropYScale: {
       const auto n = FiniteNumber(engine, value);
       if (!n) return;
-      player::TransformParts parts = Parts(object);
+      player::TransformParts parts = player::PartsOf(object);
       (index == kPropXScale ? parts.x_scale : parts.y_scale) = *n;
-      Compose(object, parts);
+      player::ComposeParts(object, parts);
       return;
     }
     case kPropRotation: {
@@ -195,9 +165,9 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
       double degrees = std::fmod(*n, 360.0);
       if (degrees > 180.0) degrees -= 360.0;
       if (degrees < -180.0) degrees += 360.0;
-      player::TransformParts parts = Parts(object);
+      player::TransformParts parts = player::PartsOf(object);
       parts.rotation = degrees;
-      Compose(object, parts);
+      player::ComposeParts(object, parts);
       return;
     }
     case kPropAlpha: {
@@ -220,14 +190,14 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
       const player::BoundsBox box = player::ContentBounds(object, player::Matrix{});
       const double extent = index == kPropWidth ? box.xmax - box.xmin : box.ymax - box.ymin;
       if (box.empty || extent <= 0) return;
-      player::TransformParts parts = Parts(object);
+      player::TransformParts parts = player::PartsOf(object);
       // The new extent in the parent's space, reached by scaling along the object's axis.
       const double current = index == kPropWidth ? ParentBounds(object).xmax - ParentBounds(object).xmin
                                                  : ParentBounds(object).ymax - ParentBounds(object).ymin;
       if (current <= 0) return;
       double& scale = index == kPropWidth ? parts.x_scale : parts.y_scale;
       scale = scale * (*n * 20.0) / current;
-      Compose(object, parts);
+      player::ComposeParts(object, parts);
       return;
     }
     case kPropName: object.name = engine.ToUtf8(value); return;

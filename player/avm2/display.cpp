@@ -750,6 +750,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(stage, u"stageWidth", StageWidth, nullptr);
   vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
+  InstallCommonClasses(vm, event, stage);
   ClassObject* shape = vm.DefineClass(u"flash.display", u"Shape", display_object);
   InstallGraphicsClass(vm, sprite, shape);
   vm.DefineClass(u"flash.display", u"MorphShape", display_object);

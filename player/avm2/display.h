@@ -97,6 +97,7 @@ bool OnStage(VM& vm, const DisplayNode* node);
 void InstallDisplayProperties(VM& vm, ClassObject* display_object);
 void InstallGraphicsClass(VM& vm, ClassObject* sprite, ClassObject* shape);
 void InstallTimerClasses(VM& vm, ClassObject* dispatcher, ClassObject* event);
+void InstallCommonClasses(VM& vm, ClassObject* event, ClassObject* stage);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);

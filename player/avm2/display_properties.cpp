@@ -8,40 +8,10 @@
 #include "player/avm2/geom.h"
 #include "player/display_bounds.h"
 #include "player/stage.h"
+#include "player/transform_parts.h"
 
 namespace gleam::avm2 {
 namespace {
-
-// Matrix entries stay finite whatever scales scripts set.
-double Sane(double v) {
-  return std::isfinite(v) ? std::clamp(v, -1.0e7, 1.0e7) : 0.0;
-}
-
-player::TransformParts& Parts(player::DisplayObject& object) {
-  const player::Matrix& m = object.matrix;
-  if (!object.transform_parts || !(object.transform_parts->matrix == m)) {
-    player::TransformParts parts;
-    parts.matrix = m;
-    parts.x_scale = std::hypot(m.a, m.b) * 100.0;
-    parts.y_scale = std::hypot(m.c, m.d) * 100.0;
-    parts.rotation = std::atan2(m.b, m.a) * 180.0 / std::numbers::pi;
-    parts.skew = std::atan2(-m.c, m.d) * 180.0 / std::numbers::pi - parts.rotation;
-    object.transform_parts = parts;
-  }
-  return *object.transform_parts;
-}
-
-void Compose(player::DisplayObject& object, player::TransformParts parts) {
-  const double rx = parts.rotation * std::numbers::pi / 180.0;
-  const double ry = (parts.rotation + parts.skew) * std::numbers::pi / 180.0;
-  player::Matrix& m = object.matrix;
-  m.a = Sane(parts.x_scale / 100.0 * std::cos(rx));
-  m.b = Sane(parts.x_scale / 100.0 * std::sin(rx));
-  m.c = Sane(-parts.y_scale / 100.0 * std::sin(ry));
-  m.d = Sane(parts.y_scale / 100.0 * std::cos(ry));
-  parts.matrix = m;
-  object.transform_parts = parts;
-}
 
 // Degrees in (-180, 180].
 double Degrees(double d) {
@@ -69,39 +39,38 @@ double NumberArg(VM& vm, Args args) {
   return vm.ToNumber(Arg(args, 0));
 }
 
-Value GetX(VM& vm, Value self, Args) {
+// x and y: the matrix's translation in whole twips.
+Value GetPosition(VM& vm, const Value& self, double player::Matrix::*axis, double DisplayNode::*field) {
   DisplayNode* node = Node(vm, self);
   const player::DisplayObject* object = StageObjectOf(vm, node);
-  return Value::Numeric(object ? object->matrix.tx / 20.0 : node->x);
+  return Value::Numeric(object ? object->matrix.*axis / 20.0 : node->*field);
+}
+
+Value SetPosition(VM& vm, const Value& self, Args args, double player::Matrix::*axis,
+                  double DisplayNode::*field) {
+  DisplayNode* node = Node(vm, self);
+  const double n = NumberArg(vm, args);
+  if (player::DisplayObject* object = Changed(vm, node)) {
+    if (std::isnan(n)) return Value();
+    object->matrix.*axis = Twips(n);
+    if (object->transform_parts) object->transform_parts->matrix = object->matrix;
+  } else {
+    node->*field = n;
+  }
+  return Value();
+}
+
+Value GetX(VM& vm, Value self, Args) {
+  return GetPosition(vm, self, &player::Matrix::tx, &DisplayNode::x);
 }
 Value SetX(VM& vm, Value self, Args args) {
-  DisplayNode* node = Node(vm, self);
-  const double n = NumberArg(vm, args);
-  if (player::DisplayObject* object = Changed(vm, node)) {
-    if (std::isnan(n)) return Value();
-    object->matrix.tx = Twips(n);
-    if (object->transform_parts) object->transform_parts->matrix = object->matrix;
-  } else {
-    node->x = n;
-  }
-  return Value();
+  return SetPosition(vm, self, args, &player::Matrix::tx, &DisplayNode::x);
 }
 Value GetY(VM& vm, Value self, Args) {
-  DisplayNode* node = Node(vm, self);
-  const player::DisplayObject* object = StageObjectOf(vm, node);
-  return Value::Numeric(object ? object->matrix.ty / 20.0 : node->y);
+  return GetPosition(vm, self, &player::Matrix::ty, &DisplayNode::y);
 }
 Value SetY(VM& vm, Value self, Args args) {
-  DisplayNode* node = Node(vm, self);
-  const double n = NumberArg(vm, args);
-  if (player::DisplayObject* object = Changed(vm, node)) {
-    if (std::isnan(n)) return Value();
-    object->matrix.ty = Twips(n);
-    if (object->transform_parts) object->transform_parts->matrix = object->matrix;
-  } else {
-    node->y = n;
-  }
-  return Value();
+  return SetPosition(vm, self, args, &player::Matrix::ty, &DisplayNode::y);
 }
 
 enum class Part { kScaleX, kScaleY, kRotation };
@@ -113,7 +82,7 @@ Value GetPart(VM& vm, const Value& self, Part part) {
     return Value::Numeric(part == Part::kScaleX   ? node->scale_x
                           : part == Part::kScaleY ? node->scale_y
                                                   : node->rotation);
-  const player::TransformParts& parts = Parts(*object);
+  const player::TransformParts& parts = player::PartsOf(*object);
   switch (part) {
     case Part::kScaleX: return Value::Numeric(parts.x_scale / 100.0);
     case Part::kScaleY: return Value::Numeric(parts.y_scale / 100.0);
@@ -131,13 +100,13 @@ Value SetPart(VM& vm, const Value& self, Args args, Part part) {
     return Value();
   }
   if (!std::isfinite(n)) return Value();
-  player::TransformParts parts = Parts(*object);
+  player::TransformParts parts = player::PartsOf(*object);
   switch (part) {
     case Part::kScaleX: parts.x_scale = n * 100.0; break;
     case Part::kScaleY: parts.y_scale = n * 100.0; break;
     case Part::kRotation: parts.rotation = Degrees(n); break;
   }
-  Compose(*object, parts);
+  player::ComposeParts(*object, parts);
   return Value();
 }
 
@@ -226,10 +195,10 @@ Value SetSize(VM& vm, const Value& self, Args args, bool width) {
   const player::BoundsBox current = ParentBounds(*object);
   const double extent = width ? current.xmax - current.xmin : current.ymax - current.ymin;
   if (current.empty || extent <= 0) return Value();
-  player::TransformParts parts = Parts(*object);
+  player::TransformParts parts = player::PartsOf(*object);
   double& scale = width ? parts.x_scale : parts.y_scale;
   scale = scale * (n * 20.0) / extent;
-  Compose(*object, parts);
+  player::ComposeParts(*object, parts);
   return Value();
 }
 

@@ -367,5 +367,52 @@ TEST(CoreClasses, DateInTheLocalZone) {
   });
 }
 
+TEST(CoreClasses, PointAndRectangle) {
+  const auto rect = [](W& c, int x, int y, int w, int h) -> W& {
+    return New(
+        c, "flash.geom::Rectangle", [&](W& a) { a.PushInt(x).PushInt(y).PushInt(w).PushInt(h); }, 4);
+  };
+  const auto point = [](W& c, int x, int y) -> W& {
+    return New(
+        c, "flash.geom::Point", [&](W& a) { a.PushInt(x).PushInt(y); }, 2);
+  };
+  ExpectValues({
+      {"Point prints its fields", [&](W& c) { point(c, 3, -4); }, "(x=3, y=-4)"},
+      {"Point.distance is static",
+       [&](W& c) {
+         c.GetLex("flash.geom::Point");
+         point(c, 0, 0);
+         point(c, 3, 4);
+         c.CallProperty("distance", 2);
+       },
+       "5"},
+      {"intersection of overlapping rectangles",
+       [&](W& c) {
+         rect(c, 0, 0, 10, 10);
+         rect(c, 5, 5, 10, 10);
+         c.CallProperty("intersection", 1);
+       },
+       "(x=5, y=5, w=5, h=5)"},
+      {"rectangles that only touch do not intersect",
+       [&](W& c) {
+         rect(c, 0, 0, 10, 10);
+         rect(c, 10, 0, 5, 5);
+         c.CallProperty("intersects", 1);
+       },
+       "false"},
+      {"union skips an empty rectangle",
+       [&](W& c) {
+         rect(c, 1, 2, 3, 4);
+         rect(c, 50, 50, 0, 10);
+         c.CallProperty("union", 1);
+       },
+       "(x=1, y=2, w=3, h=4)"},
+      {"the right edge is outside",
+       [&](W& c) { rect(c, 0, 0, 10, 10).PushInt(10).PushInt(5).CallProperty("contains", 2); }, "false"},
+      {"moving the left edge keeps the right",
+       [&](W& c) { rect(c, 0, 0, 10, 10).Op(kDup).PushInt(4).SetProperty("left"); }, "(x=4, y=0, w=6, h=10)"},
+  });
+}
+
 }  // namespace
 }  // namespace gleam::avm2

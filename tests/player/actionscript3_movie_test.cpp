@@ -60,17 +60,22 @@ std::vector<std::uint8_t> DocumentMovie() {
   return swf.Build();
 }
 
-TEST(ActionScript3Movie, PlaysItsScriptsThroughThePlayer) {
-  std::string output;
+// Loads `movie` into `player` with its trace output collected in `output`.
+void LoadTraced(MoviePlayer& player, std::vector<std::uint8_t> movie, std::string& output) {
   ScriptEnvironment environment;
   environment.clock_start_ms = 0;
   environment.trace = [&output](std::string_view line) {
     output.append(line);
     output.push_back('\n');
   };
-  MoviePlayer player;
   player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(DocumentMovie());
+  player.LoadFromMemory(std::move(movie));
+}
+
+TEST(ActionScript3Movie, PlaysItsScriptsThroughThePlayer) {
+  std::string output;
+  MoviePlayer player;
+  LoadTraced(player, DocumentMovie(), output);
   EXPECT_EQ(output, "kid\n1\n");
   player.Tick();
   // Frame 2's script sends the timeline back to frame 1, whose script runs again at once.
@@ -123,15 +128,8 @@ TEST(ActionScript3Movie, DrawsWhatScriptsMakeAndAddToTheDisplayList) {
   swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
   swf.ShowFrame();
   std::string output;
-  ScriptEnvironment environment;
-  environment.clock_start_ms = 0;
-  environment.trace = [&output](std::string_view line) {
-    output.append(line);
-    output.push_back('\n');
-  };
   MoviePlayer player;
-  player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(swf.Build());
+  LoadTraced(player, swf.Build(), output);
   EXPECT_EQ(output, "40\n1\n");
   const imaging::Bitmap frame = player.Render(100, 100);
   EXPECT_TRUE(ColourNear(frame, 50, 30, {255, 0, 0}));      // the square, moved 20 px right
