@@ -18,6 +18,10 @@ void InstallStageObject(StageEngine& stage);
 void InstallMovieClipLoaderClass(StageEngine& stage);
 void InstallDrawingMethods(class Engine& engine, class Object* movie_clip_prototype);
 
+// AsBroadcaster's addListener, removeListener and broadcastMessage as methods of `target`
+// (the prototypes of classes whose objects are their own first listener).
+void DefineBroadcasterMethods(class Engine& engine, class Object* target);
+
 // The stage engine a native function runs under, or null (an engine without a stage).
 StageEngine* StageOf(class Engine& engine);
 

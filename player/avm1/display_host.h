@@ -25,6 +25,12 @@ class DisplayHost {
 
   // _levelN's script object, or null when the level is empty.
   virtual Object* Level(int level) = 0;
+  // _root as `clip` sees it: the root of its level, or the nearest clip above it whose
+  // _lockroot is set; _level0 for anything that is no clip.
+  virtual Object* Root(Object* clip) {
+    (void)clip;
+    return Level(0);
+  }
   // The parent of a clip (null for a level), and a named child ("" = none).
   virtual Object* Parent(Object* clip) = 0;
   virtual Object* Child(Object* clip, std::u16string_view name) = 0;

@@ -887,7 +887,7 @@ bool Interpreter::LookupPlain(String* name, Value* out) {
   }
   // _root and _levelN also work where the scope is no clip.
   if (key == e_.Key(a.root)) {
-    *out = Value(e_.display_.Level(0));
+    *out = Value(e_.display_.Root(f_.target));
     return true;
   }
   const int level = LevelNumber(name->text());
@@ -1379,7 +1379,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
     if (flags & kPreloadArguments)
       preload(Value(Activation::MakeArguments(*this, args, fn, running_function_)));
     if (flags & kPreloadSuper) preload(Activation::MakeSuper(*this, this_object, super_holder));
-    if (flags & kPreloadRoot) preload(Value(display_.Level(0)));
+    if (flags & kPreloadRoot) preload(Value(display_.Root(fn->base_clip)));
     if (flags & kPreloadParent) preload(fn->base_clip ? Value(display_.Parent(fn->base_clip)) : Value());
     if (flags & kPreloadGlobal) preload(Value(global_));
     for (std::size_t i = 0; i < fn->params.size(); ++i) {

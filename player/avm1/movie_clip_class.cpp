@@ -183,12 +183,12 @@ Value CreateTextField(Engine& engine, Object* self, const Args& args) {
   if (!clip || args.size() < 6 || !clip.object->sprite) return Value();
   const auto depth = TagDepth(engine, args[1]);
   if (!depth) return Value();
+  // Whole pixels; a negative size counts as its magnitude.
   const auto pixels = [&](const Value& v) {
-    const double n = engine.ToNumber(v);
-    return std::isfinite(n) ? static_cast<std::int32_t>(std::clamp(n * 20.0, -1e9, 1e9)) : 0;
+    return static_cast<std::int32_t>(std::clamp(static_cast<double>(engine.ToInt32(v)), -1e8, 1e8)) * 20;
   };
   player::EditTextCharacter edit;
-  edit.bounds = {0, std::max(0, pixels(args[4])), 0, std::max(0, pixels(args[5]))};
+  edit.bounds = {0, std::abs(pixels(args[4])), 0, std::abs(pixels(args[5]))};
   edit.read_only = true;
   auto character = std::make_unique<player::Character>(std::move(edit));
   player::DisplayObject* made =

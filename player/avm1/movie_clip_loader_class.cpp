@@ -51,16 +51,19 @@ Value GetProgress(Engine& engine, Object*, const Args& args) {
 
 }  // namespace
 
+void DefineBroadcasterMethods(Engine& engine, Object* target) {
+  Object* broadcaster = engine.GetMember(engine.global(), engine.Intern("AsBroadcaster")).AsObjectOrNull();
+  if (!broadcaster) return;
+  for (const char* name : {"addListener", "removeListener", "broadcastMessage"})
+    engine.Define(target, name, engine.GetMember(broadcaster, engine.Intern(name)), kDontEnum);
+}
+
 void InstallMovieClipLoaderClass(StageEngine& stage) {
   Engine& engine = stage.engine();
   Object* proto = engine.NewObject();
   DefineMethods(engine, proto,
                 {{"loadClip", LoadClip}, {"unloadClip", UnloadClip}, {"getProgress", GetProgress}});
-  // The listener methods are AsBroadcaster's own.
-  if (Object* broadcaster =
-          engine.GetMember(engine.global(), engine.Intern("AsBroadcaster")).AsObjectOrNull())
-    for (const char* name : {"addListener", "removeListener", "broadcastMessage"})
-      engine.Define(proto, name, engine.GetMember(broadcaster, engine.Intern(name)), kDontEnum);
+  DefineBroadcasterMethods(engine, proto);
   DefineClass(engine, engine.global(), "MovieClipLoader", Construct, Construct, proto);
 }
 

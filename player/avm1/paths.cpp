@@ -52,7 +52,7 @@ Object* PathResolver::Step(Object* from, std::u16string_view segment) {
   if (segment == u".." || segment == u"_parent")
     return from && from->IsDisplayObject() ? display.Parent(from) : nullptr;
   if (LevelNumber(segment) >= 0) return display.Level(LevelNumber(segment));
-  if (segment == u"_root") return display.Level(0);
+  if (segment == u"_root") return display.Root(from);
   if (segment == u"_global") return engine_.global();
   if (from == nullptr) return nullptr;
   return engine_.GetMember(from, engine_.NewString(std::u16string(segment))).AsObjectOrNull();

@@ -116,8 +116,11 @@ player::DisplayObject* StageEngine::Resolve(Object* clip) {
 }
 
 void StageEngine::DisplayObjectCreated(player::DisplayObject& object) {
-  ScriptObject(object);
-  if (KindOf(object) == ClipKind::kTextField) SyncTextVariable(object);
+  Object* self = ScriptObject(object);
+  if (KindOf(object) != ClipKind::kTextField) return;
+  // A text field is its own first listener.
+  engine_.Define(self, "_listeners", Value(engine_.NewArray({Value(self)})), kDontEnum);
+  SyncTextVariable(object);
 }
 
 namespace {
@@ -202,6 +205,7 @@ void StageEngine::ConstructObject(player::DisplayObject& object) {
 
 void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
   objects_.erase(object.id);
+  locked_roots_.erase(object.id);
 }
 
 void StageEngine::RunBlock(player::DisplayObject& target, const player::ActionBlock& block) {
@@ -272,6 +276,13 @@ void StageEngine::CollectGarbage() {
 Object* StageEngine::Level(int level) {
   player::DisplayObject* root = stage_.Level(level);
   return root ? ScriptObject(*root) : nullptr;
+}
+
+Object* StageEngine::Root(Object* clip) {
+  player::DisplayObject* object = Resolve(clip);
+  for (player::DisplayObject* o = object; o; o = o->parent)
+    if (!o->parent || locked_roots_.count(o->id)) return ScriptObject(*o);
+  return Level(0);
 }
 
 Object* StageEngine::Parent(Object* clip) {
@@ -386,7 +397,11 @@ bool StageEngine::GetClipMember(ClipObject& clip, String* key, Value* out) {
       return true;
     }
     if (folded == engine_.atoms.root->folded()) {
-      *out = Value(ScriptObject(player::Stage::LevelRoot(*object)));
+      *out = Value(Root(&clip));
+      return true;
+    }
+    if (folded == engine_.Intern("_lockroot")) {
+      *out = Value(locked_roots_.count(object->id) > 0);
       return true;
     }
     if (folded == engine_.atoms.global->folded()) {
@@ -420,6 +435,15 @@ bool StageEngine::GetClipMember(ClipObject& clip, String* key, Value* out) {
 }
 
 bool StageEngine::SetClipMember(ClipObject& clip, String* key, const Value& value) {
+  if (key->folded() == engine_.Intern("_lockroot")) {
+    if (player::DisplayObject* object = Resolve(&clip)) {
+      if (engine_.ToBoolean(value))
+        locked_roots_.insert(object->id);
+      else
+        locked_roots_.erase(object->id);
+    }
+    return true;
+  }
   const int index = DisplayPropertyIndex(key->text());
   if (index < 0 && engine_.swf_version() >= 8 && key->folded() == engine_.Intern("blendmode")) {
     if (player::DisplayObject* object = Resolve(&clip)) SetBlendMode(engine_, *object, value);
@@ -491,7 +515,8 @@ double StageEngine::LocalOffsetMs(double utc_ms) {
 
 std::optional<std::string> StageEngine::ReadFileBesideMovie(std::string_view relative_path) {
   if (environment_.movie_path.empty()) return std::nullopt;
-  const std::filesystem::path relative{std::string(relative_path)};
+  // A query ("movie.swf?a=1") names the file before it.
+  const std::filesystem::path relative{std::string(relative_path.substr(0, relative_path.find('?')))};
   if (relative.empty() || relative.is_absolute()) return std::nullopt;
   for (const auto& part : relative)
     if (part == "..") return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "player/avm1/clip_object.h"
@@ -38,6 +39,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
 
   // --- DisplayHost ---
   Object* Level(int level) override;
+  Object* Root(Object* clip) override;
   Object* Parent(Object* clip) override;
   Object* Child(Object* clip, std::u16string_view name) override;
   std::u16string TargetPath(Object* clip) override;
@@ -149,6 +151,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   std::vector<PendingLoad> loads_;
   std::vector<PendingLoad> completing_;  // taken from loads_; kept reachable while they run
   std::unordered_map<const player::Movie*, std::string> movie_urls_;
+  std::unordered_set<player::DisplayObjectId> locked_roots_;  // clips whose _lockroot is set
   Engine engine_;  // last: it asks the members above from its constructor on
 };
 

@@ -172,8 +172,11 @@ void StageEngine::CompleteMovieLoad(const PendingLoad& load) {
     Broadcast(load.loader, "onLoadError", {target_before, Value(engine_.Intern("URLNotFound")), Value(0)});
     return;
   }
+  const std::size_t query = load.url.find('?');
   const std::string resolved =
-      (std::filesystem::path(environment_.movie_path).parent_path() / load.url).lexically_normal().string();
+      (std::filesystem::path(environment_.movie_path).parent_path() / load.url.substr(0, query))
+          .lexically_normal()
+          .string();
   const player::Movie* shown = movie.get();
   if (destination) ForgetScriptProperties(*destination);
   player::DisplayObject* loaded = nullptr;
@@ -189,6 +192,9 @@ void StageEngine::CompleteMovieLoad(const PendingLoad& load) {
   }
   movie_urls_[shown] = FileUrl(resolved);
   const Value target(ScriptObject(*loaded));
+  // The URL's query gives the loaded movie's root its first variables.
+  if (query != std::string::npos)
+    DecodeVariables(engine_, target.object(), Utf8ToUtf16(load.url.substr(query + 1)));
   const double size = static_cast<double>(shown->header().file_length);
   Broadcast(load.loader, "onLoadStart", {target});
   Broadcast(load.loader, "onLoadProgress", {target, Value(size), Value(size)});

@@ -12,14 +12,19 @@ namespace {
 constexpr const char* kScaleModeKey = "__scaleMode";
 constexpr const char* kAlignKey = "__align";
 
+// The movie _level0 shows: the stage's own, or one loaded over it.
+const player::Movie& ShownMovie(StageEngine& stage) {
+  return stage.stage().MovieOf(stage.stage().root_object());
+}
+
 Value Width(Engine& engine, Object*, const Args&) {
   StageEngine* stage = StageOf(engine);
-  return stage ? Value(stage->movie().width_pixels()) : Value();
+  return stage ? Value(ShownMovie(*stage).width_pixels()) : Value();
 }
 
 Value Height(Engine& engine, Object*, const Args&) {
   StageEngine* stage = StageOf(engine);
-  return stage ? Value(stage->movie().height_pixels()) : Value();
+  return stage ? Value(ShownMovie(*stage).height_pixels()) : Value();
 }
 
 Value GetScaleMode(Engine& engine, Object* self, const Args&) {

@@ -194,6 +194,20 @@ Value SetAutoSize(Engine& engine, Object* self, const Args& args) {
   return Value();
 }
 
+// condenseWhite: kept on the field's script object, hidden.
+constexpr const char* kCondenseWhiteKey = "__condenseWhite";
+
+Value GetCondenseWhite(Engine& engine, Object* self, const Args&) {
+  if (!FieldOf(engine, self)) return Value();
+  return Value(engine.ToBoolean(engine.GetMember(self, engine.Intern(kCondenseWhiteKey))));
+}
+
+Value SetCondenseWhite(Engine& engine, Object* self, const Args& args) {
+  if (FieldOf(engine, self))
+    engine.Define(self, kCondenseWhiteKey, Value(engine.ToBoolean(args[0])), kHidden);
+  return Value();
+}
+
 Value GetMaxChars(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
@@ -338,6 +352,7 @@ void InstallTextFieldClass(StageEngine& stage) {
   DefineAccessor(engine, proto, "backgroundColor", GetColour<&E::background_colour>,
                  SetColour<&E::background_colour>);
   DefineAccessor(engine, proto, "maxChars", GetMaxChars, SetMaxChars);
+  DefineAccessor(engine, proto, "condenseWhite", GetCondenseWhite, SetCondenseWhite);
   DefineAccessor(engine, proto, "scroll", GetOne, Ignore);
   DefineAccessor(engine, proto, "maxscroll", GetOne, nullptr);
   DefineAccessor(engine, proto, "bottomScroll", GetOne, nullptr);
@@ -351,6 +366,7 @@ void InstallTextFieldClass(StageEngine& stage) {
                  {"getNewTextFormat", GetTextFormat},
                  {"setTextFormat", SetTextFormat},
                  {"setNewTextFormat", SetTextFormat}});
+  DefineBroadcasterMethods(engine, proto);
   DefineClass(engine, engine.global(), "TextField", TextFieldConstruct, TextFieldConstruct, proto);
   stage.SetPrototype(ClipKind::kTextField, proto);
 }

@@ -168,6 +168,25 @@ const ScriptCase kCases[] = {
        return a;
      },
      {"10", "10", "11", "true", "false", "6710886.35"}},
+    {"TextFieldsAreMadeInWholePixelsAndListenToThemselves",
+     [] {
+       ActionAssembler a;
+       Call(a, "_root", "createTextField", {"t", 3, 2.9, -1.5, -40.7, 0.0 / 0.0}).Do(Op::kPop);
+       a.TraceVariable("t._x").TraceVariable("t._y").TraceVariable("t._width").TraceVariable("t._height");
+       a.TraceVariable("t._listeners.length");
+       a.Push({"t"})
+           .Do(Op::kGetVariable)
+           .Push({"_listeners"})
+           .Do(Op::kGetMember)
+           .Push({0})
+           .Do(Op::kGetMember);
+       a.Push({"t"}).Do(Op::kGetVariable).Do(Op::kStrictEquals).Do(Op::kTrace);
+       a.TraceVariable("t.condenseWhite")
+           .SetVariable("t.condenseWhite", "yes")
+           .TraceVariable("t.condenseWhite");
+       return a;
+     },
+     {"2", "-1", "40", "0", "1", "true", "false", "true"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieClipScript, ::testing::ValuesIn(kCases),

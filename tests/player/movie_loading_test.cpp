@@ -128,6 +128,25 @@ TEST(MovieLoading, LoaderReportsEachStepAroundTheFirstFrame) {
                                       "onLoadInit _level0.holder"}));
 }
 
+TEST(MovieLoading, QueryVariablesAndLockedRootsInLoadedClips) {
+  MovieFolder folder;
+  // The child traces what its URL's query gave it, and _root as its own code sees it.
+  ActionAssembler child;
+  child.TraceVariable("greeting").TraceVariable("_root");
+  folder.Write("child.swf", MovieOf(child));
+  ActionAssembler first;
+  Call(first, "_root", "createEmptyMovieClip", {"open", 1}).Do(Op::kPop);
+  Call(first, "_root", "createEmptyMovieClip", {"locked", 2}).Do(Op::kPop);
+  first.SetVariable("locked._lockroot", true)
+      .TraceVariable("locked._lockroot")
+      .TraceVariable("open._lockroot");
+  Call(first, "open", "loadMovie", {"child.swf?greeting=hello%20there"}).Do(Op::kPop);
+  Call(first, "locked", "loadMovie", {"child.swf"}).Do(Op::kPop);
+  folder.Write("main.swf", MovieOf(first));
+  EXPECT_EQ(folder.Play(1), (std::vector<std::string>{"true", "false", "hello there", "_level0", "undefined",
+                                                      "_level0.locked"}));
+}
+
 TEST(MovieLoading, FilesThatCannotBeReadEndInTheErrorEvent) {
   MovieFolder folder;
   folder.WriteText("broken.swf", "FWS not a movie");
