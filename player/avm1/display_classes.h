@@ -16,6 +16,7 @@ void InstallColorClass(StageEngine& stage);
 void InstallInputObjects(StageEngine& stage);
 void InstallStageObject(StageEngine& stage);
 void InstallMovieClipLoaderClass(StageEngine& stage);
+void InstallSecurityObject(StageEngine& stage);
 void InstallDrawingMethods(class Engine& engine, class Object* movie_clip_prototype);
 
 // AsBroadcaster's addListener, removeListener and broadcastMessage as methods of `target`

@@ -399,6 +399,7 @@ void InstallDisplayClasses(StageEngine& stage) {
   InstallInputObjects(stage);
   InstallStageObject(stage);
   InstallMovieClipLoaderClass(stage);
+  InstallSecurityObject(stage);
 }
 
 }  // namespace gleam::avm1

@@ -194,17 +194,21 @@ Value SetAutoSize(Engine& engine, Object* self, const Args& args) {
   return Value();
 }
 
-// condenseWhite: kept on the field's script object, hidden.
-constexpr const char* kCondenseWhiteKey = "__condenseWhite";
+// Flags the display side does not use, kept on the field's script object, hidden:
+// condenseWhite (off until set) and mouseWheelEnabled (on until cleared).
+constexpr char kCondenseWhiteKey[] = "__condenseWhite";
+constexpr char kMouseWheelKey[] = "__mouseWheelDisabled";
 
-Value GetCondenseWhite(Engine& engine, Object* self, const Args&) {
+template <const char* kKey, bool kInverted>
+Value GetScriptFlag(Engine& engine, Object* self, const Args&) {
   if (!FieldOf(engine, self)) return Value();
-  return Value(engine.ToBoolean(engine.GetMember(self, engine.Intern(kCondenseWhiteKey))));
+  return Value(engine.ToBoolean(engine.GetMember(self, engine.Intern(kKey))) != kInverted);
 }
 
-Value SetCondenseWhite(Engine& engine, Object* self, const Args& args) {
+template <const char* kKey, bool kInverted>
+Value SetScriptFlag(Engine& engine, Object* self, const Args& args) {
   if (FieldOf(engine, self))
-    engine.Define(self, kCondenseWhiteKey, Value(engine.ToBoolean(args[0])), kHidden);
+    engine.Define(self, kKey, Value(engine.ToBoolean(args[0]) != kInverted), kHidden);
   return Value();
 }
 
@@ -352,7 +356,10 @@ void InstallTextFieldClass(StageEngine& stage) {
   DefineAccessor(engine, proto, "backgroundColor", GetColour<&E::background_colour>,
                  SetColour<&E::background_colour>);
   DefineAccessor(engine, proto, "maxChars", GetMaxChars, SetMaxChars);
-  DefineAccessor(engine, proto, "condenseWhite", GetCondenseWhite, SetCondenseWhite);
+  DefineAccessor(engine, proto, "condenseWhite", GetScriptFlag<kCondenseWhiteKey, false>,
+                 SetScriptFlag<kCondenseWhiteKey, false>);
+  DefineAccessor(engine, proto, "mouseWheelEnabled", GetScriptFlag<kMouseWheelKey, true>,
+                 SetScriptFlag<kMouseWheelKey, true>);
   DefineAccessor(engine, proto, "scroll", GetOne, Ignore);
   DefineAccessor(engine, proto, "maxscroll", GetOne, nullptr);
   DefineAccessor(engine, proto, "bottomScroll", GetOne, nullptr);

@@ -184,9 +184,13 @@ const ScriptCase kCases[] = {
        a.TraceVariable("t.condenseWhite")
            .SetVariable("t.condenseWhite", "yes")
            .TraceVariable("t.condenseWhite");
+       a.TraceVariable("t.mouseWheelEnabled").SetVariable("t.mouseWheelEnabled", 0);
+       a.TraceVariable("t.mouseWheelEnabled");
+       // A movie from a file that does not ask for the network may read files only.
+       a.TraceVariable("System.security.sandboxType");
        return a;
      },
-     {"2", "-1", "40", "0", "1", "true", "false", "true"}},
+     {"2", "-1", "40", "0", "1", "true", "false", "true", "true", "false", "localWithFile"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieClipScript, ::testing::ValuesIn(kCases),
