@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/drawing.h"
+#include "tests/player/action_calls.h"
 #include "tests/player/player_fixtures.h"
 #include "tests/support/action_assembler.h"
 
@@ -17,14 +18,6 @@ using test_support::PushValue;
 using test_support::SpriteWriter;
 using test_support::SwfMatrix;
 using test_support::SwfPlace;
-
-// object.method(args...), leaving the result on the stack.
-ActionAssembler& Call(ActionAssembler& a, const std::string& object, const std::string& method,
-                      std::vector<PushValue> args = {}) {
-  const int count = static_cast<int>(args.size());
-  for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
-  return a.Push({count, object}).Do(Op::kGetVariable).Push({method}).Do(Op::kCallMethod);
-}
 
 test_support::Bytes ExportAssets(std::uint16_t id, const std::string& name) {
   test_support::Bytes body{1, 0, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};

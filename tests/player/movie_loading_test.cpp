@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/player/action_calls.h"
 #include "tests/player/player_fixtures.h"
 #include "tests/support/action_assembler.h"
 
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 using test_support::ActionAssembler;
 using test_support::Op;
 using test_support::PushValue;
-
-// object.method(args...), leaving the result on the stack.
-ActionAssembler& Call(ActionAssembler& a, const std::string& object, const std::string& method,
-                      std::vector<PushValue> args = {}) {
-  const int count = static_cast<int>(args.size());
-  for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
-  return a.Push({count, object}).Do(Op::kGetVariable).Push({method}).Do(Op::kCallMethod);
-}
 
 // A movie of `frames` frames whose first frame runs `script`; later frames are empty.
 test_support::Bytes MovieOf(const ActionAssembler& script, int version = 8, int frames = 1) {
