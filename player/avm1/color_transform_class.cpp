@@ -29,12 +29,9 @@ Value ColorTransformConstruct(Engine& engine, Object* self, const Args& args) {
 
 Value ColorTransformToString(Engine& engine, Object* self, const Args&) {
   if (self == nullptr) return Value();
-  std::string text = "(";
-  for (int i = 0; i < 8; ++i) {
-    if (i > 0) text += ", ";
-    text += std::string(kFields[i]) + "=" + engine.ToUtf8(MemberOf(engine, Value(self), kFields[i]));
-  }
-  return Value(engine.NewStringUtf8(text + ")"));
+  return MembersToString(
+      engine, self,
+      {kFields[0], kFields[1], kFields[2], kFields[3], kFields[4], kFields[5], kFields[6], kFields[7]});
 }
 
 Value GetRgb(Engine& engine, Object* self, const Args&) {

@@ -32,11 +32,6 @@ void Write(Engine& engine, Object* self, const Affine& m) {
   for (int i = 0; i < 6; ++i) engine.SetMember(self, engine.Intern(kNames[i]), Value(v[i]));
 }
 
-Value NewPoint(Engine& engine, double x, double y) {
-  const Value args[2] = {x, y};
-  return NewGeomObject(engine, "Point", Args(args, 2));
-}
-
 Value MatrixConstruct(Engine& engine, Object* self, const Args& args) {
   if (self == nullptr) return Value();
   if (args.empty()) {
@@ -49,12 +44,7 @@ Value MatrixConstruct(Engine& engine, Object* self, const Args& args) {
 
 Value MatrixToString(Engine& engine, Object* self, const Args&) {
   if (self == nullptr) return Value();
-  std::string text = "(";
-  for (int i = 0; i < 6; ++i) {
-    if (i > 0) text += ", ";
-    text += std::string(kNames[i]) + "=" + engine.ToUtf8(MemberOf(engine, Value(self), kNames[i]));
-  }
-  return Value(engine.NewStringUtf8(text + ")"));
+  return MembersToString(engine, self, {"a", "b", "c", "d", "tx", "ty"});
 }
 
 Value MatrixClone(Engine& engine, Object* self, const Args&) {
@@ -144,14 +134,14 @@ Value MatrixTransformPoint(Engine& engine, Object* self, const Args& args) {
   if (self == nullptr) return Value();
   const Affine m = Read(engine, Value(self));
   const double x = NumberMember(engine, args[0], "x"), y = NumberMember(engine, args[0], "y");
-  return NewPoint(engine, m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty);
+  return NewPoint(engine, Value(m.a * x + m.c * y + m.tx), Value(m.b * x + m.d * y + m.ty));
 }
 
 Value MatrixDeltaTransformPoint(Engine& engine, Object* self, const Args& args) {
   if (self == nullptr) return Value();
   const Affine m = Read(engine, Value(self));
   const double x = NumberMember(engine, args[0], "x"), y = NumberMember(engine, args[0], "y");
-  return NewPoint(engine, m.a * x + m.c * y, m.b * x + m.d * y);
+  return NewPoint(engine, Value(m.a * x + m.c * y), Value(m.b * x + m.d * y));
 }
 
 }  // namespace

@@ -39,11 +39,6 @@ Value NewRectangle(Engine& engine, const Box& b) {
   return NewGeomObject(engine, "Rectangle", Args(args, 4));
 }
 
-Value NewPoint(Engine& engine, const Value& x, const Value& y) {
-  const Value args[2] = {x, y};
-  return NewGeomObject(engine, "Point", Args(args, 2));
-}
-
 // Math.min / Math.max: NaN when either is NaN.
 double Min(double a, double b) {
   return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b);
