@@ -47,7 +47,11 @@ int ParseFormat(const std::string& word) {
                       {{"tiff", "tif"}, convert::kFormatTiff},
                       {{"pcx"}, convert::kFormatPcx},
                       {{"png"}, convert::kFormatPng},
-                      {{"ico", "icon"}, convert::kFormatIcon}});
+                      {{"ico", "icon"}, convert::kFormatIcon},
+                      {{"mp4"}, convert::kFormatMp4},
+                      {{"webm"}, convert::kFormatWebm},
+                      {{"apng"}, convert::kFormatApng},
+                      {{"webp"}, convert::kFormatWebp}});
 }
 
 convert::GifQuality ParseQuality(const std::string& word) {
@@ -170,9 +174,9 @@ PictureSize ParseSize(const std::string& word) {
 }
 
 const char* FormatName(int format_index) {
-  static const char* const kNames[] = {"animated GIF", "still GIF", "JPEG", "BMP", "Targa",
-                                       "TIFF",         "PCX",       "PNG",  "icon"};
-  return format_index >= 0 && format_index <= 8 ? kNames[format_index] : "unknown";
+  static const char* const kNames[] = {"animated GIF", "still GIF", "JPEG", "BMP",  "Targa", "TIFF", "PCX",
+                                       "PNG",          "icon",      "MP4",  "WebM", "APNG",  "WebP"};
+  return format_index >= 0 && format_index <= convert::kLastFormat ? kNames[format_index] : "unknown";
 }
 
 }  // namespace gleam::cli

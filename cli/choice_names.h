@@ -11,7 +11,8 @@ namespace gleam::cli {
 // Each parser takes the user's word (case does not matter) and throws UsageError naming the
 // option and the words it accepts.
 
-int ParseFormat(const std::string& word);  // gif, still-gif, jpeg, bmp, tga, tiff, pcx, png, ico
+// gif, still-gif, jpeg, bmp, tga, tiff, pcx, png, ico, mp4, webm, apng, webp
+int ParseFormat(const std::string& word);
 convert::GifQuality ParseQuality(const std::string& word);         // general, good, best, fine
 player::StageQuality ParseRenderQuality(const std::string& word);  // low, medium, high, best, 8x8, ...
 int ParseInterpolation(const std::string& word);                   // smooth, sharpen, sawtooth

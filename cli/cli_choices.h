@@ -28,6 +28,7 @@ struct CliDialogChoices : convert::RunDialogChoices {
   convert::GifQuality quality = convert::GifQuality::Good;
   CliGifChoices gif;
   convert::StillSettings still;
+  convert::AnimationSettings animation;
 
   int format_index() const override { return format; }
   bool to_folder() const override { return folder_chosen; }
@@ -37,6 +38,7 @@ struct CliDialogChoices : convert::RunDialogChoices {
   void set_ani_delay_text(const std::string& text) override { gif.delay = text; }
   bool cycle() const override { return gif.loop; }
   convert::StillSettings still_settings() const override { return still; }
+  convert::AnimationSettings animation_settings() const override { return animation; }
 };
 
 }  // namespace gleam::cli

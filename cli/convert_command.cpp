@@ -1,5 +1,9 @@
 #include <unistd.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,13 +32,16 @@ namespace {
 constexpr const char* kConvertHelp =
     "Usage: gleamcast-cli convert MOVIE [options]\n"
     "\n"
-    "Converts a stretch of a movie into one animated GIF (MOVIE-NAME.gif) or into numbered\n"
-    "still pictures (MOVIE-NAME0.png, MOVIE-NAME1.png, ...), next to the movie or in a\n"
-    "chosen folder. The choices and their defaults are those of the converter's window.\n"
+    "Converts a stretch of a movie into one animated GIF (MOVIE-NAME.gif), one video with the\n"
+    "movie's sound (MOVIE-NAME.mp4, .webm), one animated PNG or WebP (MOVIE-NAME.png, .webp)\n"
+    "or into numbered still pictures (MOVIE-NAME0.png, MOVIE-NAME1.png, ...), next to the\n"
+    "movie or in a chosen folder. The choices and their defaults are those of the converter's\n"
+    "window.\n"
     "\n"
     "Output:\n"
     "  -f, --format FORMAT      gif (animated, default), still-gif, jpeg, bmp, tga, tiff,\n"
-    "                           pcx, png, ico\n"
+    "                           pcx, png, ico; mp4 (H.264 and AAC), webm (VP9 and Opus),\n"
+    "                           apng, webp (animated)\n"
     "  -d, --output-dir DIR     write into DIR (a missing last folder is created);\n"
     "                           default: the movie's folder\n"
     "Frames:\n"
@@ -54,10 +61,20 @@ constexpr const char* kConvertHelp =
     "                           sharpen, noise, brighten, red, green, blue\n"
     "  -r, --render-quality Q   stage quality the movie is drawn at: low, medium, high\n"
     "                           (default), best, 8x8, 8x8linear, 16x16, 16x16linear\n"
-    "Animated GIF:\n"
-    "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1\n"
+    "Animated GIF, APNG and WebP:\n"
+    "  -t, --delay SECONDS      delay of every frame, 0 to 655.35; default 0.1. \"movie\": the\n"
+    "                           movie's frame duration times --every (for GIF rounded to\n"
+    "                           hundredths with the error carried, so the total time is kept)\n"
     "      --loop, --no-loop    play forever (default) or once\n"
-    "  -Q, --quality Q          general, good (default), best, fine (smallest faithful file)\n"
+    "  -Q, --quality Q          GIF: general, good (default), best, fine (smallest faithful)\n"
+    "      --transparent        leave the movie's background out: APNG, WebP, PNG, TIFF and\n"
+    "                           Targa keep alpha, GIF marks one colour transparent\n"
+    "      --lossless           WebP: lossless (default lossy); video: the lossless modes\n"
+    "      --webp-quality N     lossy WebP, 0..100; default 90\n"
+    "Video (mp4, webm): the pictures run at the movie's frame rate divided by --every, with\n"
+    "the movie's sound for exactly the captured frames.\n"
+    "      --crf N              constant rate factor: 0..51 for mp4 (default 18), 0..63 for\n"
+    "                           webm (default 24); lower is better and larger\n"
     "Still formats:\n"
     "      --jpeg-quality N     1..100; default 80\n"
     "      --bmp-colours C      bw, bw-dither, 16, 256, 24 (default)\n"
@@ -86,7 +103,9 @@ constexpr const char* kConvertHelp =
     "Examples:\n"
     "  gleamcast-cli convert intro.swf\n"
     "  gleamcast-cli convert intro.swf --start 10 --end 70 --every 2 --size 320x240 -Q best\n"
-    "  gleamcast-cli convert intro.swf -f png -d frames --yes --progress=json\n";
+    "  gleamcast-cli convert intro.swf -f png -d frames --yes --progress=json\n"
+    "  gleamcast-cli convert intro.swf -f mp4 --crf 20\n"
+    "  gleamcast-cli convert intro.swf -f webp --lossless --transparent --delay movie\n";
 
 const std::vector<OptionSpec> kConvertOptions = {
     {"format", 'f', true},        {"output-dir", 'd', true},
@@ -106,7 +125,9 @@ const std::vector<OptionSpec> kConvertOptions = {
     {"no-clobber", 'n', false},   {"open", 0, false},
     {"progress", 0, true},        {"quiet", 'q', false},
     {"verbose", 'v', false},      {"help", 'h', false},
-    {"clock", 0, true},
+    {"clock", 0, true},           {"crf", 0, true},
+    {"lossless", 0, false},       {"transparent", 0, false},
+    {"webp-quality", 0, true},
 };
 
 // The output size: the movie's unless asked otherwise; one given side keeps the movie's
@@ -145,6 +166,40 @@ void ApplyStillChoices(const Arguments& args, convert::StillSettings& still) {
     still.ico_transparent = true;
     still.ico_colour = ParseColour("ico-transparent", *word);
   }
+}
+
+bool FormatKeepsTransparency(int format) {
+  switch (format) {
+    case convert::kFormatAnimatedGif:
+    case convert::kFormatStillGif:
+    case convert::kFormatPng:
+    case convert::kFormatTarga:
+    case convert::kFormatTiff:
+    case convert::kFormatApng:
+    case convert::kFormatWebp: return true;
+    default: return false;
+  }
+}
+
+void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
+  convert::AnimationSettings& animation = dialog.animation;
+  const bool video = dialog.format == convert::kFormatMp4 || dialog.format == convert::kFormatWebm;
+  if (auto crf = args.Integer("crf", 0, dialog.format == convert::kFormatWebm ? 63 : 51)) {
+    if (!video) throw UsageError("option --crf is for the video formats (mp4, webm)");
+    animation.crf = static_cast<int>(*crf);
+  }
+  if (auto quality = args.Integer("webp-quality", 0, 100)) {
+    if (dialog.format != convert::kFormatWebp) throw UsageError("option --webp-quality is for webp");
+    animation.webp_quality = static_cast<int>(*quality);
+  }
+  animation.lossless = args.Has("lossless");
+  if (animation.lossless && !video && dialog.format != convert::kFormatWebp)
+    throw UsageError("option --lossless is for webp, mp4 and webm");
+  animation.transparent = args.Has("transparent");
+  if (animation.transparent && !FormatKeepsTransparency(dialog.format))
+    throw UsageError(std::string("the ") + FormatName(dialog.format) +
+                     " format has no transparency; --transparent is for gif, still-gif, png, tga, tiff, apng "
+                     "and webp");
 }
 
 ProgressStyle ChooseProgress(const Arguments& args) {
@@ -199,6 +254,8 @@ int ConvertCommand(const std::vector<std::string>& words) {
   if (args.Has("yes") && args.Has("no-clobber")) throw UsageError("use either --yes or --no-clobber");
   if (args.Has("loop") && args.Has("no-loop")) throw UsageError("use either --loop or --no-loop");
   PrepareForPictureBuffers();
+  // The encoders' chatter (versions, settings) is not for the terminal; their errors are.
+  av_log_set_level(AV_LOG_ERROR);
 
   CliDialogChoices dialog;
   if (auto word = args.Value("format")) dialog.format = ParseFormat(*word);
@@ -208,7 +265,14 @@ int ConvertCommand(const std::vector<std::string>& words) {
     dialog.folder = *folder;
   }
   if (auto word = args.Value("quality")) dialog.quality = ParseQuality(*word);
-  if (auto delay = args.Value("delay")) dialog.gif.delay = ParseDelay(*delay);
+  if (auto delay = args.Value("delay")) {
+    if (*delay == "movie") {
+      dialog.animation.delay_follows_movie = true;
+    } else {
+      dialog.gif.delay = ParseDelay(*delay);
+    }
+  }
+  ApplyAnimationChoices(args, dialog);
   dialog.gif.loop = !args.Has("no-loop");
   ApplyStillChoices(args, dialog.still);
 

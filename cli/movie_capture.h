@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/convert/run_interfaces.h"
 #include "player/render/movie_player.h"
@@ -22,6 +24,11 @@ class MovieCapture : public convert::CapturePlayer {
     if (player_.CurrentFrame() >= player_.FramesWithData()) ++pictures_beyond_data_;
     player_.Paint(canvas);
   }
+  double FrameRate() override { return player_.FrameRate(); }
+  // The sound comes from a second player of the same movie that plays from the current frame
+  // with its sound on, so that the capture's steps and jumps do not disturb it.
+  bool StartSound() override;
+  std::vector<std::int16_t> NextSound(std::int32_t frames) override;
 
   // Pictures drawn from frames that a cut-short movie's data does not reach.
   int pictures_beyond_data() const { return pictures_beyond_data_; }
@@ -32,6 +39,8 @@ class MovieCapture : public convert::CapturePlayer {
  private:
   player::MoviePlayer& player_;
   int pictures_beyond_data_ = 0;
+  std::unique_ptr<player::MoviePlayer> sound_player_;
+  int sound_frames_ready_ = 0;  // frames whose sound the sound player holds already
 };
 
 // Loads a movie for the command line. Throws CliError with one readable line for a missing,

@@ -5,8 +5,12 @@
 #include <optional>
 #include <system_error>
 
+#include "converter/animation/animation_error.h"
+#include "converter/animation/animation_writer.h"
 #include "converter/convert/convert_error.h"
+#include "converter/convert/delay.h"
 #include "converter/convert/gif_assembly.h"
+#include "converter/convert/movie_delay.h"
 #include "converter/convert/output_naming.h"
 #include "converter/convert/picture_count.h"
 #include "converter/convert/rounding.h"
@@ -42,6 +46,19 @@ SureAnswer ToAnswer(const SureFlags& flags) {
   return SureAnswer::kNo;
 }
 
+animation::AnimationFormat AnimationFormatOf(int format_index) {
+  switch (format_index) {
+    case kFormatMp4: return animation::AnimationFormat::kMp4;
+    case kFormatWebm: return animation::AnimationFormat::kWebm;
+    case kFormatApng: return animation::AnimationFormat::kApng;
+    default: return animation::AnimationFormat::kWebp;
+  }
+}
+
+bool IsVideo(int format_index) {
+  return format_index == kFormatMp4 || format_index == kFormatWebm;
+}
+
 std::string FailureMessage(std::int32_t failed, std::int32_t attempted, const std::string& error) {
   std::string message = "          Error! " + std::to_string(failed) + " of " + std::to_string(attempted) +
                         (attempted == 1 ? " picture" : " pictures") + " could not be written.";
@@ -61,17 +78,24 @@ class ConversionRun::Pass {
     // The output's kind is fixed for the whole run: a run that switched between the animated
     // GIF and still files half-way could give neither.
     format_index_ = run_.dialog_.format_index();
-    if (format_index_ < kFormatAnimatedGif || format_index_ > kFormatIcon)
+    if (format_index_ < kFormatAnimatedGif || format_index_ > kLastFormat)
       throw ConvertError("Unknown output format " + std::to_string(format_index_) + ".");
     CountPictures();
     run_.cancel_requested_ = false;
     run_.surroundings_.SetProgressRange(outcome_.picture_count);
     run_.surroundings_.SetProgress(0);
     run_.surroundings_.ProcessEvents();
+    animation_settings_ = run_.dialog_.animation_settings();
     if (format_index_ == kFormatAnimatedGif) {
       gif_ = std::make_unique<AnimatedGifAssembly>(run_.dialog_.gif_quality(), OutputWidth(), OutputHeight());
+      if (animation_settings_.delay_follows_movie)
+        movie_delay_ = std::make_unique<MovieDelayChoices>(run_.dialog_, PictureTime());
     }
     PictureLoop();
+    if (!animation_error_.empty()) {
+      animation_.reset();  // no file
+      throw ConvertError("The animation \"" + last_name_ + "\" could not be written: " + animation_error_);
+    }
     FinishOutput();
     Complete();
     return outcome_;
@@ -114,6 +138,15 @@ class ConversionRun::Pass {
       outcome_.picture_count = RoundHalfEven32(main.IPS1());
       main.set_picture_count(outcome_.picture_count);
     }
+  }
+
+  // How long one picture lasts when it follows the movie: the frame duration times the
+  // picture step, or the pause between pictures taken while the movie plays.
+  animation::Seconds PictureTime() {
+    const double rate = run_.flash_capture_.FrameRate();
+    if (run_.main_.frame_limit() == 0) return {60, 1000};
+    if (!(rate > 0)) return {1, 10};
+    return animation::MovieFrameTime(rate, std::max<std::int64_t>(1, RoundHalfEven(run_.main_.IPS())));
   }
 
   OutputNaming Naming() const {
@@ -167,6 +200,7 @@ class ConversionRun::Pass {
         report.error = error.what();
       }
       run_.surroundings_.PictureFinished(report);
+      if (!animation_error_.empty()) break;  // the run ends with the writer's error
       // A failed picture still moves the player on, so that every later picture keeps the
       // frame its number stands for.
       if (captured) stop = Advance();
@@ -208,7 +242,13 @@ class ConversionRun::Pass {
 
   void Deliver(imaging::Bitmap frame, PictureReport& report) {
     if (gif_) {
-      gif_->AddPictureOverlapped(std::move(frame), run_.dialog_);
+      GifFrameChoices& choices = movie_delay_ ? static_cast<GifFrameChoices&>(*movie_delay_) : run_.dialog_;
+      gif_->AddPictureOverlapped(std::move(frame), choices);
+      report.result = PictureResult::kAddedToGif;
+      return;
+    }
+    if (IsSingleFileFormat(format_index_)) {
+      AddToAnimation(frame, report.output_name);
       report.result = PictureResult::kAddedToGif;
       return;
     }
@@ -216,6 +256,43 @@ class ConversionRun::Pass {
                       ProgramFileParameters());
     outcome_.written_files.push_back(report.output_name);
     report.result = PictureResult::kWritten;
+  }
+
+  // Opens the animated file at the first picture; the writer keeps it in a temporary file
+  // until the end. A writer error ends the run: the file could not be made whole.
+  void AddToAnimation(const imaging::Bitmap& frame, const std::string& output_name) {
+    try {
+      if (!animation_) OpenAnimation(output_name);
+      animation_->AddPicture(frame, {}, AnimationDelay());
+      if (sound_) animation_->AddSound(run_.flash_capture_.NextSound(sound_step_));
+    } catch (const animation::AnimationError& error) {
+      animation_error_ = error.what();
+      throw;
+    }
+  }
+
+  void OpenAnimation(const std::string& output_name) {
+    animation::AnimationOptions options;
+    options.width = OutputWidth();
+    options.height = OutputHeight();
+    options.loop_count = run_.dialog_.cycle() ? 0 : 1;
+    options.lossless = animation_settings_.lossless;
+    options.crf = animation_settings_.crf;
+    options.quality = animation_settings_.webp_quality;
+    options.picture_time = PictureTime();
+    if (IsVideo(format_index_) && run_.main_.frame_limit() > 0) {
+      sound_step_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, RoundHalfEven(run_.main_.IPS())));
+      sound_ = run_.flash_capture_.StartSound();
+    }
+    options.sound = sound_;
+    animation_ = animation::OpenAnimationWriter(AnimationFormatOf(format_index_), output_name, options);
+  }
+
+  // The typed delay (read for every picture, as the GIF does) or the movie's.
+  animation::Seconds AnimationDelay() {
+    if (animation_settings_.delay_follows_movie || IsVideo(format_index_)) return PictureTime();
+    const double seconds = ParseDelaySeconds(run_.dialog_.ani_delay_text());
+    return {DelayHundredths(seconds), 100};
   }
 
   // Steps to the next picture's frame; a value when the loop must end.
@@ -246,6 +323,17 @@ class ConversionRun::Pass {
       RunSurroundings& surroundings;
       ~CursorGuard() { surroundings.SetBusyCursor(false); }
     } cursor{run_.surroundings_};
+    if (animation_) {
+      std::unique_ptr<animation::AnimationWriter> writer = std::move(animation_);
+      // A cancelled run leaves no file: the writer goes without putting its file in place.
+      if (outcome_.end == RunEnd::kCancelled || outcome_.end == RunEnd::kOverwriteCancelled) return;
+      try {
+        if (writer->Finish()) outcome_.written_files.push_back(last_name_);
+      } catch (const std::exception& error) {
+        throw ConvertError("The animation \"" + last_name_ + "\" could not be written: " + error.what());
+      }
+      return;
+    }
     if (!gif_) return;
     std::unique_ptr<AnimatedGifAssembly> gif = std::move(gif_);
     try {
@@ -260,7 +348,9 @@ class ConversionRun::Pass {
   }
 
   void Complete() {
-    if (format_index_ == kFormatAnimatedGif && outcome_.end == RunEnd::kOverwriteCancelled) return;
+    if (IsSingleFileFormat(format_index_) && outcome_.end == RunEnd::kOverwriteCancelled) return;
+    // A video, APNG or WebP that was cancelled or had no picture was never made.
+    if (format_index_ >= kFormatMp4 && outcome_.written_files.empty()) return;
     if (outcome_.failed_count > 0) {
       run_.surroundings_.ProcessEvents();
       Message(FailureMessage(outcome_.failed_count, std::max(attempted_, outcome_.failed_count),
@@ -292,6 +382,12 @@ class ConversionRun::Pass {
   std::int32_t attempted_ = 0;  // pictures that got as far as the capture
   std::string last_name_;
   std::unique_ptr<AnimatedGifAssembly> gif_;
+  std::unique_ptr<MovieDelayChoices> movie_delay_;
+  AnimationSettings animation_settings_;
+  std::unique_ptr<animation::AnimationWriter> animation_;
+  std::string animation_error_;
+  bool sound_ = false;
+  std::int32_t sound_step_ = 1;
 };
 
 ConversionRun::ConversionRun(RunMainSettings& main, RunDialogChoices& dialog, RunSurroundings& surroundings,

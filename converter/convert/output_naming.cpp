@@ -5,11 +5,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "converter/convert/run_interfaces.h"
+
 namespace gleam::convert {
 namespace {
 
-constexpr std::array<std::string_view, 9> kExtensions = {"gif", "gif", "jpg", "bmp", "tga",
-                                                         "tif", "pcx", "png", "ico"};
+constexpr std::array<std::string_view, 13> kExtensions = {"gif", "gif", "jpg", "bmp",  "tga", "tif", "pcx",
+                                                          "png", "ico", "mp4", "webm", "png", "webp"};
 constexpr std::size_t kShownNameLimit = 40;
 
 std::string_view FileNamePart(std::string_view path) {
@@ -55,7 +57,7 @@ std::string OutputFolder(const OutputNaming& naming) {
 
 std::string_view OutputExtension(int format_index) {
   if (format_index < 0 || format_index >= static_cast<int>(kExtensions.size())) {
-    throw std::out_of_range("format index " + std::to_string(format_index) + " is not 0..8");
+    throw std::out_of_range("format index " + std::to_string(format_index) + " is not 0..12");
   }
   return kExtensions[format_index];
 }
@@ -69,7 +71,7 @@ std::string PictureIndex(std::int64_t picture_number, std::int64_t picture_count
 
 std::string BuildOutputName(const OutputNaming& naming, std::int64_t picture_number) {
   std::string name = OutputFolder(naming) + MovieBaseName(naming.path);
-  if (naming.format_index != 0) name += PictureIndex(picture_number, naming.picture_count);
+  if (!IsSingleFileFormat(naming.format_index)) name += PictureIndex(picture_number, naming.picture_count);
   name += '.';
   name += OutputExtension(naming.format_index);
   return name;
@@ -96,7 +98,7 @@ OverwriteVerdict ConfirmOverwrite(const std::string& output_name, int format_ind
     case SureAnswer::kNo: return OverwriteVerdict::kSkip;
     case SureAnswer::kYesAll: yes_to_all = true; return OverwriteVerdict::kWrite;
     case SureAnswer::kOk:
-      if (format_index == 0) yes_to_all = true;
+      if (IsSingleFileFormat(format_index)) yes_to_all = true;
       return OverwriteVerdict::kWrite;
   }
   return OverwriteVerdict::kSkip;

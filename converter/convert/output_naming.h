@@ -16,7 +16,7 @@ struct OutputNaming {
   std::string path;  // the movie file, folders separated by "/"
   Destination destination = Destination::kMovieFolder;
   std::string chosen_folder;  // used with Destination::kChosenFolder, as typed
-  int format_index = 0;       // 0..8; 0 is the animated GIF
+  int format_index = 0;       // 0..12; see kFormat*
   std::int64_t picture_count = 0;
 };
 
@@ -28,7 +28,8 @@ std::string MovieBaseName(std::string_view path);
 // for the movie's folder, the part of `path` up to and including the last "/".
 std::string OutputFolder(const OutputNaming& naming);
 
-// "gif", "jpg", "bmp", "tga", "tif", "pcx", "png" or "ico" for format indices 0..8.
+// "gif", "jpg", "bmp", "tga", "tif", "pcx", "png" or "ico" for format indices 0..8, then
+// "mp4", "webm", "png" (APNG) and "webp" for 9..12.
 // Throws std::out_of_range for any other index.
 std::string_view OutputExtension(int format_index);
 
@@ -37,8 +38,8 @@ std::string_view OutputExtension(int format_index);
 std::string PictureIndex(std::int64_t picture_number, std::int64_t picture_count);
 
 // The output file name of picture `picture_number`: folder + base name + "." + extension
-// for the animated GIF (every picture the same name), folder + base name + picture index
-// + "." + extension for the still formats.
+// for the single-file formats (the animated GIF, video, APNG, WebP: every picture the same
+// name), folder + base name + picture index + "." + extension for the still formats.
 std::string BuildOutputName(const OutputNaming& naming, std::int64_t picture_number);
 
 // The overwrite question for an existing file, as the message dialog shows it.
@@ -66,7 +67,7 @@ enum class OverwriteVerdict {
 // Asks before replacing an existing file. When `output_name` does not exist or
 // `yes_to_all` is already set, answers kWrite without asking. Otherwise `ask` shows the
 // question and returns the answer; Yes all sets `yes_to_all`, and so does Ok for the
-// animated GIF (format index 0), whose every picture has the same name.
+// single-file formats (the animated GIF, video, APNG, WebP), whose every picture has the same name.
 OverwriteVerdict ConfirmOverwrite(const std::string& output_name, int format_index, bool& yes_to_all,
                                   const std::function<SureAnswer(const OverwriteQuestion&)>& ask);
 

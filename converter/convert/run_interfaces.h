@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "converter/convert/still_settings.h"
 #include "imaging/bitmap.h"
@@ -24,6 +25,29 @@ inline constexpr int kFormatTiff = 5;
 inline constexpr int kFormatPcx = 6;
 inline constexpr int kFormatPng = 7;
 inline constexpr int kFormatIcon = 8;
+// Appended after the original nine: one file each, like the animated GIF.
+inline constexpr int kFormatMp4 = 9;
+inline constexpr int kFormatWebm = 10;
+inline constexpr int kFormatApng = 11;
+inline constexpr int kFormatWebp = 12;
+inline constexpr int kLastFormat = kFormatWebp;
+
+// True for the formats whose whole run goes into one file: the animated GIF, the videos,
+// APNG and WebP.
+constexpr bool IsSingleFileFormat(int format_index) {
+  return format_index == kFormatAnimatedGif || (format_index >= kFormatMp4 && format_index <= kLastFormat);
+}
+
+// The choices of the video, APNG and WebP panes, and the choices every animated output shares.
+struct AnimationSettings {
+  int crf = -1;              // video: constant rate factor, -1 for the encoder's default
+  bool lossless = false;     // WebP lossless (and the video encoders' lossless modes)
+  int webp_quality = 90;     // lossy WebP, 0..100
+  bool transparent = false;  // leave the stage background out and keep alpha
+  // Each picture lasts the movie's frame duration times the picture step instead of the
+  // delay typed into the GIF pane (videos always follow the movie).
+  bool delay_follows_movie = false;
+};
 
 // The GIF pane's quality radio buttons: "General" (RadioButton4), "Good" (RadioButton5),
 // "Best" (RadioButton3), "Fine" (RadioButton6). The values are stored; a new one goes last.
@@ -70,12 +94,13 @@ class GifFrameChoices {
 // The conversion dialog's choices a run reads.
 class RunDialogChoices : public GifFrameChoices {
  public:
-  virtual int format_index() const = 0;        // 0..8, see kFormat*
+  virtual int format_index() const = 0;        // 0..kLastFormat, see kFormat*
   virtual bool to_folder() const = 0;          // "To Folder " (RadioButton2) checked
   virtual std::string output_dir() const = 0;  // Edit1
   virtual GifQuality gif_quality() const = 0;
   // The choices of the still formats' setup panes.
   virtual StillSettings still_settings() const = 0;
+  virtual AnimationSettings animation_settings() const { return {}; }
 };
 
 // Layouts of the message dialog: 0 question (Ok, Cancel), 1 message (Ok), 2 overwrite
@@ -91,6 +116,7 @@ struct SureFlags {
 };
 
 // What became of one picture number of the loop.
+// kAddedToGif: added to the run's one animated file (GIF, video, APNG or WebP).
 enum class PictureResult { kWritten, kAddedToGif, kSkipped, kFailed };
 struct PictureReport {
   std::int32_t picture_number = 0;
@@ -137,6 +163,23 @@ class CapturePlayer {
   // Paints the player's current picture at its own size into `canvas` at (0, 0); `canvas`
   // is a 24-bit bitmap and keeps its size.
   virtual void PaintTo(imaging::Bitmap& canvas) = 0;
+  // The same without the stage background: `alpha` gets one byte per pixel (0 clear, 255
+  // opaque), row 0 at the top. False when this player cannot leave the background out.
+  virtual bool PaintWithAlpha(imaging::Bitmap& canvas, std::vector<std::uint8_t>& alpha) {
+    (void)canvas;
+    (void)alpha;
+    return false;
+  }
+  // The movie's frame rate in frames per second; 0 when it is not known.
+  virtual double FrameRate() { return 0; }
+  // Starts the movie's sound at the current frame; false when there is none to give.
+  virtual bool StartSound() { return false; }
+  // The mixed sound of the next `frames` frames from where the sound stands (44.1 kHz,
+  // interleaved stereo 16-bit samples).
+  virtual std::vector<std::int16_t> NextSound(std::int32_t frames) {
+    (void)frames;
+    return {};
+  }
 };
 
 }  // namespace gleam::convert

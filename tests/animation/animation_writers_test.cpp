@@ -8,16 +8,16 @@
 #include "converter/animation/animation_error.h"
 #include "converter/animation/animation_writer.h"
 #include "converter/animation/video_writer.h"
-#include "tests/animation/decoders.h"
+#include "tests/support/animation_decoders.h"
 #include "tests/support/output_targets.h"
 
 namespace gleam::animation {
 namespace {
 
 namespace fs = std::filesystem;
-using animation_test::DecodePngWithPillow;
-using animation_test::DecodeVideo;
-using animation_test::DecodeWebp;
+using test_support::DecodePngWithPillow;
+using test_support::DecodeVideo;
+using test_support::DecodeWebp;
 
 struct TestPicture {
   imaging::Bitmap colour;
@@ -91,7 +91,7 @@ TEST_F(AnimationWriters, ApngIsReadBackByPillowPixelForPixel) {
     options.alpha = alpha;
     options.loop_count = 2;
     WriteThree(AnimationFormat::kApng, path, options);
-    std::optional<animation_test::DecodedPng> png = DecodePngWithPillow(path);
+    std::optional<test_support::DecodedPng> png = DecodePngWithPillow(path);
     if (!png) GTEST_SKIP() << "python3 with Pillow is not installed";
     EXPECT_EQ(png->width, kWidth);
     EXPECT_EQ(png->height, kHeight);
@@ -115,7 +115,7 @@ TEST_F(AnimationWriters, WebpIsReadBackByLibwebp) {
     options.loop_count = 3;
     options.lossless = c.lossless;
     WriteThree(AnimationFormat::kWebp, path, options);
-    animation_test::DecodedWebp webp = DecodeWebp(path);
+    test_support::DecodedWebp webp = DecodeWebp(path);
     EXPECT_EQ(webp.width, kWidth);
     EXPECT_EQ(webp.height, kHeight);
     EXPECT_EQ(webp.loop_count, 3);
@@ -187,7 +187,7 @@ TEST_F(AnimationWriters, VideoHasItsPicturesTimeAndSoundInStep) {
       writer->AddSound(std::span(tone).subspan(from, length));
     }
     ASSERT_TRUE(writer->Finish());
-    animation_test::DecodedVideo video = DecodeVideo(Path(c.name));
+    test_support::DecodedVideo video = DecodeVideo(Path(c.name));
     EXPECT_EQ(video.video_codec, c.video);
     EXPECT_EQ(video.audio_codec, c.audio);
     EXPECT_EQ(video.width, c.width);
@@ -199,7 +199,7 @@ TEST_F(AnimationWriters, VideoHasItsPicturesTimeAndSoundInStep) {
     const std::size_t quarter = video.left.size() / 4;
     std::vector<float> middle(video.left.begin() + static_cast<std::ptrdiff_t>(quarter),
                               video.left.end() - static_cast<std::ptrdiff_t>(quarter));
-    EXPECT_NEAR(animation_test::ZeroCrossingFrequency(middle, video.sample_rate), 440.0, 5.0);
+    EXPECT_NEAR(test_support::ZeroCrossingFrequency(middle, video.sample_rate), 440.0, 5.0);
     // The grey field of the first picture, within the colour conversion's rounding.
     ASSERT_FALSE(video.first_picture_rgb.empty());
     EXPECT_NEAR(video.first_picture_rgb[0], 90, 6);
@@ -219,7 +219,7 @@ TEST_F(AnimationWriters, VideoWithoutSoundHasOnlyPictures) {
     writer->AddPicture(picture.colour, {}, picture_time);
   }
   ASSERT_TRUE(writer->Finish());
-  animation_test::DecodedVideo video = DecodeVideo(Path("quiet.mp4"));
+  test_support::DecodedVideo video = DecodeVideo(Path("quiet.mp4"));
   EXPECT_TRUE(video.audio_codec.empty());
   EXPECT_EQ(video.frames, 30);
   EXPECT_NEAR(video.video_seconds, 30.0 * 512 / 7673, 1e-3);

@@ -76,13 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"BareFileNameHasNoFolder", MovieFolderNaming("intro.swf", 7, 2), {{0, "intro0.png"}}},
         NameCase{"ChosenFolderGetsItsSlash", ChosenFolder("/frames"), {{0, "/frames/intro0.png"}}},
         NameCase{"ChosenFolderKeepsItsSlash", ChosenFolder("/frames/"), {{0, "/frames/intro0.png"}}},
-        NameCase{"EmptyChosenFolderStaysEmpty", ChosenFolder(""), {{0, "intro0.png"}}}),
+        NameCase{"EmptyChosenFolderStaysEmpty", ChosenFolder(""), {{0, "intro0.png"}}},
+        NameCase{"VideoOneNameForAll",
+                 MovieFolderNaming("/clips/intro.swf", 9, 20),
+                 {{0, "/clips/intro.mp4"}, {19, "/clips/intro.mp4"}}},
+        NameCase{"AnimatedPngOneNameForAll",
+                 MovieFolderNaming("/clips/intro.swf", 11, 20),
+                 {{0, "/clips/intro.png"}, {19, "/clips/intro.png"}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(OutputExtension, NamesEachFormatIndexAndRejectsOthers) {
-  const std::vector<std::string> words = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
-  for (int index = 0; index < 9; ++index) EXPECT_EQ(OutputExtension(index), words[index]);
-  EXPECT_THROW(OutputExtension(9), std::out_of_range);
+  const std::vector<std::string> words = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx",
+                                          "png", "ico", "mp4", "webm", "png", "webp"};
+  for (int index = 0; index < 13; ++index) EXPECT_EQ(OutputExtension(index), words[index]);
+  EXPECT_THROW(OutputExtension(13), std::out_of_range);
   EXPECT_THROW(OutputExtension(-1), std::out_of_range);
 }
 
@@ -162,6 +169,8 @@ TEST_F(ConfirmOverwriteTest, EachAnswerDecidesThePicture) {
   const Case cases[] = {
       {SureAnswer::kOk, 7, OverwriteVerdict::kWrite, false},
       {SureAnswer::kOk, 0, OverwriteVerdict::kWrite, true},  // one name for the whole animated GIF
+      {SureAnswer::kOk, 9, OverwriteVerdict::kWrite, true},  // and for a video
+      {SureAnswer::kOk, 12, OverwriteVerdict::kWrite, true},  // and for an animated WebP
       {SureAnswer::kYesAll, 7, OverwriteVerdict::kWrite, true},
       {SureAnswer::kNo, 7, OverwriteVerdict::kSkip, false},
       {SureAnswer::kNo, 0, OverwriteVerdict::kSkip, false},

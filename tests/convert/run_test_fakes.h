@@ -4,6 +4,7 @@
 // dialog's choices, the message dialog and event loop, and a capture player whose frames
 // are told apart by their colour.
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,7 @@ struct FakeDialog : RunDialogChoices {
   std::string delay = "0.1";
   bool loop = true;
   StillSettings still;
+  AnimationSettings animation;
 
   int format_index() const override { return format; }
   bool to_folder() const override { return folder_chosen; }
@@ -44,6 +46,7 @@ struct FakeDialog : RunDialogChoices {
   void set_ani_delay_text(const std::string& text) override { delay = text; }
   bool cycle() const override { return loop; }
   StillSettings still_settings() const override { return still; }
+  AnimationSettings animation_settings() const override { return animation; }
 };
 
 struct ShownMessage {
@@ -137,6 +140,29 @@ struct FakePlayer : CapturePlayer {
     } else {
       canvas.fill(FrameColour(current));
     }
+  }
+  // The movie's rate and sound, for the animated outputs: with `sound` each frame gives one
+  // frame interval of a 440 Hz tone.
+  double frame_rate = 0;
+  bool sound = false;
+  int sound_starts = 0;
+  std::vector<int> sound_requests;  // frames asked for at every NextSound
+  std::int64_t tone_position = 0;
+  double FrameRate() override { return frame_rate; }
+  bool StartSound() override {
+    ++sound_starts;
+    return sound;
+  }
+  std::vector<std::int16_t> NextSound(std::int32_t frames) override {
+    sound_requests.push_back(frames);
+    std::vector<std::int16_t> samples;
+    const auto count = static_cast<std::int64_t>(std::lround(frames * 44100.0 / frame_rate));
+    for (std::int64_t i = 0; i < count; ++i, ++tone_position) {
+      const auto value =
+          static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * M_PI * 440 * tone_position / 44100.0)));
+      samples.insert(samples.end(), {value, value});
+    }
+    return samples;
   }
   // While playing, every wait of the run shows the next frame.
   void Attach(FakeSurroundings& surroundings) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace gleam::animation_test {
+namespace gleam::test_support {
 
 struct DecodedVideo {
   std::string video_codec, audio_codec;  // FFmpeg's names; empty when the stream is absent
@@ -47,4 +47,4 @@ std::optional<DecodedPng> DecodePngWithPillow(const std::string& path);
 // The frequency of the strongest tone in `samples`, by counting zero crossings.
 double ZeroCrossingFrequency(const std::vector<float>& samples, int rate);
 
-}  // namespace gleam::animation_test
+}  // namespace gleam::test_support

@@ -1,4 +1,4 @@
-#include "tests/animation/decoders.h"
+#include "tests/support/animation_decoders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,7 +15,7 @@ extern "C" {
 #include <sstream>
 #include <stdexcept>
 
-namespace gleam::animation_test {
+namespace gleam::test_support {
 
 namespace {
 
@@ -180,4 +180,4 @@ double ZeroCrossingFrequency(const std::vector<float>& samples, int rate) {
   return samples.empty() ? 0 : crossings / 2.0 / (static_cast<double>(samples.size()) / rate);
 }
 
-}  // namespace gleam::animation_test
+}  // namespace gleam::test_support
