@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "converter/animation/animation_error.h"
+#include "converter/animation/format_library.h"
 #include "converter/animation/picture_pixels.h"
 #include "converter/animation/spool_file.h"
 #include "platform/files/output_file.h"
@@ -88,7 +89,7 @@ class VideoWriter final : public AnimationWriter {
     if (!VideoEncodersPresent(format, &missing))
       throw AnimationError("This FFmpeg has no " + missing +
                            " encoder; install Debian's full FFmpeg libraries.");
-    Check(avformat_alloc_output_context2(&muxer_, nullptr, codecs_.muxer, nullptr),
+    Check(Avformat().alloc_output_context2(&muxer_, nullptr, codecs_.muxer, nullptr),
           "The video could not be set up");
     // The same pictures give the same file: no random track identifiers.
     muxer_->flags |= AVFMT_FLAG_BITEXACT;
@@ -101,9 +102,9 @@ class VideoWriter final : public AnimationWriter {
     if (muxer_) {
       if (muxer_->pb) {
         av_freep(&muxer_->pb->buffer);
-        avio_context_free(&muxer_->pb);
+        Avformat().io_context_free(&muxer_->pb);
       }
-      avformat_free_context(muxer_);
+      Avformat().free_context(muxer_);
     }
   }
 
@@ -132,8 +133,8 @@ class VideoWriter final : public AnimationWriter {
     if (pictures_ == 0) return false;
     Encode(video_, nullptr);
     if (audio_.context) FinishSound();
-    Check(av_write_trailer(muxer_), "The video could not be finished");
-    avio_flush(muxer_->pb);
+    Check(Avformat().write_trailer(muxer_), "The video could not be finished");
+    Avformat().io_flush(muxer_->pb);
     if (!io_error_.empty()) throw AnimationError(io_error_);
     try {
       platform::OutputFile output(path_);
@@ -234,7 +235,7 @@ class VideoWriter final : public AnimationWriter {
   }
 
   AVStream* NewStream(Encoder& encoder) {
-    AVStream* stream = avformat_new_stream(muxer_, nullptr);
+    AVStream* stream = Avformat().new_stream(muxer_, nullptr);
     if (!stream) throw AnimationError("Out of memory.");
     Check(avcodec_parameters_from_context(stream->codecpar, encoder.context.get()),
           "A stream could not be set up");
@@ -247,13 +248,13 @@ class VideoWriter final : public AnimationWriter {
     constexpr int kBufferSize = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) throw AnimationError("Out of memory.");
-    muxer_->pb = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &VideoWriter::WritePacket,
-                                    &VideoWriter::SeekPacket);
+    muxer_->pb = Avformat().io_alloc_context(buffer, kBufferSize, 1, this, nullptr, &VideoWriter::WritePacket,
+                                             &VideoWriter::SeekPacket);
     if (!muxer_->pb) {
       av_free(buffer);
       throw AnimationError("Out of memory.");
     }
-    Check(avformat_write_header(muxer_, nullptr), "The video could not be started");
+    Check(Avformat().write_header(muxer_, nullptr), "The video could not be started");
     if (!io_error_.empty()) throw AnimationError(io_error_);
   }
 
@@ -306,7 +307,7 @@ class VideoWriter final : public AnimationWriter {
       if (packet->duration == 0 && encoder.context->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
       av_packet_rescale_ts(packet.get(), encoder.context->time_base, encoder.stream->time_base);
       packet->stream_index = encoder.stream->index;
-      const int written = av_interleaved_write_frame(muxer_, packet.get());
+      const int written = Avformat().interleaved_write_frame(muxer_, packet.get());
       if (!io_error_.empty()) throw AnimationError(io_error_);
       Check(written, "The video could not be written");
     }
