@@ -67,8 +67,7 @@ constexpr const char* kConvertHelp =
     "                           hundredths with the error carried, so the total time is kept)\n"
     "      --loop, --no-loop    play forever (default) or once\n"
     "  -Q, --quality Q          GIF: general, good (default), best, fine (smallest faithful)\n"
-    "      --transparent        leave the movie's background out: APNG, WebP, PNG, TIFF and\n"
-    "                           Targa keep alpha, GIF marks one colour transparent\n"
+    "      --transparent        APNG, WebP: leave the movie's background out and keep alpha\n"
     "      --lossless           WebP: lossless (default lossy); video: the lossless modes\n"
     "      --webp-quality N     lossy WebP, 0..100; default 90\n"
     "Video (mp4, webm): the pictures run at the movie's frame rate divided by --every, with\n"
@@ -169,16 +168,7 @@ void ApplyStillChoices(const Arguments& args, convert::StillSettings& still) {
 }
 
 bool FormatKeepsTransparency(int format) {
-  switch (format) {
-    case convert::kFormatAnimatedGif:
-    case convert::kFormatStillGif:
-    case convert::kFormatPng:
-    case convert::kFormatTarga:
-    case convert::kFormatTiff:
-    case convert::kFormatApng:
-    case convert::kFormatWebp: return true;
-    default: return false;
-  }
+  return format == convert::kFormatApng || format == convert::kFormatWebp;
 }
 
 void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
@@ -198,8 +188,7 @@ void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
   animation.transparent = args.Has("transparent");
   if (animation.transparent && !FormatKeepsTransparency(dialog.format))
     throw UsageError(std::string("the ") + FormatName(dialog.format) +
-                     " format has no transparency; --transparent is for gif, still-gif, png, tga, tiff, apng "
-                     "and webp");
+                     " output keeps no transparency; --transparent is for apng and webp");
 }
 
 ProgressStyle ChooseProgress(const Arguments& args) {

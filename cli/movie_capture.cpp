@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "cli/cli_error.h"
-#include "player/media/media_summary.h"
 #include "player/swf_error.h"
 
 namespace gleam::cli {
@@ -20,33 +19,6 @@ std::string Signature(const std::string& path) {
 }
 
 }  // namespace
-
-bool MovieCapture::StartSound() {
-  if (!player_.ParsedMovie() ||
-      media::SummariseMedia(*player_.ParsedMovie(), player_.FrameRate()).sounds.empty())
-    return false;
-  sound_player_ = std::make_unique<player::MoviePlayer>();
-  sound_player_->SetMediaProblemSink([](const std::string&) {});  // the capture's player reports them
-  sound_player_->SetSoundEnabled(true);
-  sound_player_->Load(player_.Movie());
-  // The sound of a frame is made when playing shows it: frame 0 by the load, a later start
-  // frame by the first tick from the frame before it.
-  const int start = player_.CurrentFrame();
-  if (start > 0) {
-    sound_player_->GotoFrame(start - 1);
-    sound_player_->TakeSound();
-  }
-  sound_player_->Play();
-  sound_frames_ready_ = start == 0 ? 1 : 0;
-  return true;
-}
-
-std::vector<std::int16_t> MovieCapture::NextSound(std::int32_t frames) {
-  if (!sound_player_) return {};
-  for (int i = sound_frames_ready_; i < frames; ++i) sound_player_->Tick();
-  sound_frames_ready_ = 0;
-  return sound_player_->TakeSound();
-}
 
 void LoadMovie(player::MoviePlayer& player, const std::string& path, bool quiet_about_cut) {
   std::error_code error;

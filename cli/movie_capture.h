@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "converter/convert/run_interfaces.h"
 #include "player/render/movie_player.h"
+#include "player/render/sound_follower.h"
 
 namespace gleam::cli {
 
@@ -24,11 +24,14 @@ class MovieCapture : public convert::CapturePlayer {
     if (player_.CurrentFrame() >= player_.FramesWithData()) ++pictures_beyond_data_;
     player_.Paint(canvas);
   }
+  bool PaintWithAlpha(imaging::Bitmap& canvas, std::vector<std::uint8_t>& alpha) override {
+    if (player_.CurrentFrame() >= player_.FramesWithData()) ++pictures_beyond_data_;
+    player_.PaintWithAlpha(canvas, alpha);
+    return true;
+  }
   double FrameRate() override { return player_.FrameRate(); }
-  // The sound comes from a second player of the same movie that plays from the current frame
-  // with its sound on, so that the capture's steps and jumps do not disturb it.
-  bool StartSound() override;
-  std::vector<std::int16_t> NextSound(std::int32_t frames) override;
+  bool StartSound() override { return sound_.Start(player_); }
+  std::vector<std::int16_t> NextSound(std::int32_t frames) override { return sound_.Next(frames); }
 
   // Pictures drawn from frames that a cut-short movie's data does not reach.
   int pictures_beyond_data() const { return pictures_beyond_data_; }
@@ -39,8 +42,7 @@ class MovieCapture : public convert::CapturePlayer {
  private:
   player::MoviePlayer& player_;
   int pictures_beyond_data_ = 0;
-  std::unique_ptr<player::MoviePlayer> sound_player_;
-  int sound_frames_ready_ = 0;  // frames whose sound the sound player holds already
+  player::SoundFollower sound_;
 };
 
 // Loads a movie for the command line. Throws CliError with one readable line for a missing,

@@ -192,7 +192,9 @@ class ConversionRun::Pass {
         }
         captured = true;
         ++attempted_;
-        Deliver(CaptureFrame(), report);
+        std::vector<std::uint8_t> alpha;
+        imaging::Bitmap frame = CaptureFrame(Transparent() ? &alpha : nullptr);
+        Deliver(std::move(frame), alpha, report);
       } catch (const std::exception& error) {
         ++outcome_.failed_count;
         outcome_.last_error = error.what();
@@ -223,16 +225,29 @@ class ConversionRun::Pass {
         });
   }
 
-  imaging::Bitmap CaptureFrame() {
+  // Leaving the background out is asked for and the format keeps alpha.
+  bool Transparent() const {
+    return animation_settings_.transparent && (format_index_ == kFormatApng || format_index_ == kFormatWebp);
+  }
+
+  // The picture of the current frame; with `alpha` without the stage background, its alpha
+  // resampled like the colours (effects change the colours only).
+  imaging::Bitmap CaptureFrame(std::vector<std::uint8_t>* alpha = nullptr) {
     RunMainSettings& main = run_.main_;
     int width = OutputWidth();
     int height = OutputHeight();
     imaging::Bitmap capture_bitmap(width, height);
     run_.flash_capture_.SetQuality(main.render_quality());
-    run_.flash_capture_.PaintTo(capture_bitmap);
+    if (alpha) {
+      if (!run_.flash_capture_.PaintWithAlpha(capture_bitmap, *alpha))
+        throw ConvertError("This player cannot leave the movie's background out.");
+    } else {
+      run_.flash_capture_.PaintTo(capture_bitmap);
+    }
     imaging::Bitmap frame = std::move(capture_bitmap);
     if (main.movie_width() != main.pic_width() || main.movie_height() != main.pic_height()) {
       imaging::ResampleFilter filter = imaging::FilterForInterpolationIndex(main.interpolation_index());
+      if (alpha) *alpha = ResampleAlpha(*alpha, frame.width(), frame.height(), width, height, filter);
       frame = imaging::Resample(frame, width, height, filter);
     }
     effects::ApplyFrameEffect(main.effect_name(), frame);
@@ -240,7 +255,26 @@ class ConversionRun::Pass {
     return frame;
   }
 
-  void Deliver(imaging::Bitmap frame, PictureReport& report) {
+  static std::vector<std::uint8_t> ResampleAlpha(const std::vector<std::uint8_t>& alpha, int from_width,
+                                                 int from_height, int width, int height,
+                                                 imaging::ResampleFilter filter) {
+    imaging::Bitmap grey(from_width, from_height);
+    for (int y = 0; y < from_height; ++y)
+      for (int x = 0; x < from_width; ++x) {
+        const std::uint8_t a = alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(from_width) +
+                                     static_cast<std::size_t>(x)];
+        grey.set_pixel(x, y, {a, a, a});
+      }
+    const imaging::Bitmap scaled = imaging::Resample(grey, width, height, filter);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+            scaled.row(y)[3 * x];
+    return out;
+  }
+
+  void Deliver(imaging::Bitmap frame, const std::vector<std::uint8_t>& alpha, PictureReport& report) {
     if (gif_) {
       GifFrameChoices& choices = movie_delay_ ? static_cast<GifFrameChoices&>(*movie_delay_) : run_.dialog_;
       gif_->AddPictureOverlapped(std::move(frame), choices);
@@ -248,7 +282,7 @@ class ConversionRun::Pass {
       return;
     }
     if (IsSingleFileFormat(format_index_)) {
-      AddToAnimation(frame, report.output_name);
+      AddToAnimation(frame, alpha, report.output_name);
       report.result = PictureResult::kAddedToGif;
       return;
     }
@@ -260,10 +294,11 @@ class ConversionRun::Pass {
 
   // Opens the animated file at the first picture; the writer keeps it in a temporary file
   // until the end. A writer error ends the run: the file could not be made whole.
-  void AddToAnimation(const imaging::Bitmap& frame, const std::string& output_name) {
+  void AddToAnimation(const imaging::Bitmap& frame, const std::vector<std::uint8_t>& alpha,
+                      const std::string& output_name) {
     try {
       if (!animation_) OpenAnimation(output_name);
-      animation_->AddPicture(frame, {}, AnimationDelay());
+      animation_->AddPicture(frame, alpha, AnimationDelay());
       if (sound_) animation_->AddSound(run_.flash_capture_.NextSound(sound_step_));
     } catch (const animation::AnimationError& error) {
       animation_error_ = error.what();
@@ -280,6 +315,7 @@ class ConversionRun::Pass {
     options.crf = animation_settings_.crf;
     options.quality = animation_settings_.webp_quality;
     options.picture_time = PictureTime();
+    options.alpha = Transparent();
     if (IsVideo(format_index_) && run_.main_.frame_limit() > 0) {
       sound_step_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, RoundHalfEven(run_.main_.IPS())));
       sound_ = run_.flash_capture_.StartSound();

@@ -258,8 +258,10 @@ void MoviePlayer::PaintImage(QImage& target) {
     return;
   }
   const int colour = ParseHexColour(BGColor());
-  const QColor background((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+  PaintView(target, QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+}
 
+void MoviePlayer::PaintView(QImage& target, QColor background) {
   // The visible part of the stage (the whole stage, or less when zoomed in).
   // Flash's stage measures whole pixels: the header's rectangle with the fractions of a pixel
   // dropped, its top left corner on the stage's. Scaling compares the target with that size,
@@ -307,6 +309,33 @@ void MoviePlayer::Paint(imaging::Bitmap& target) {
       out[0] = static_cast<std::uint8_t>(qBlue(p));
       out[1] = static_cast<std::uint8_t>(qGreen(p));
       out[2] = static_cast<std::uint8_t>(qRed(p));
+    }
+  }
+}
+
+void MoviePlayer::PaintWithAlpha(imaging::Bitmap& colour, std::vector<std::uint8_t>& alpha) {
+  if (colour.empty()) return;
+  if (colour.format() != imaging::PixelFormat::Bgr24) colour = imaging::Bitmap(colour.width(), colour.height());
+  const int width = colour.width(), height = colour.height();
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) throw SwfError("Not enough memory for a picture of this size");
+  if (movie_) {
+    PaintView(image, QColor(Qt::transparent));
+  } else {
+    image.fill(Qt::transparent);
+  }
+  image.convertTo(QImage::Format_ARGB32);  // straight colours
+  alpha.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* out = colour.row(y);
+    std::uint8_t* a = alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x, out += 3) {
+      const QRgb p = in[x];
+      out[0] = static_cast<std::uint8_t>(qBlue(p));
+      out[1] = static_cast<std::uint8_t>(qGreen(p));
+      out[2] = static_cast<std::uint8_t>(qRed(p));
+      a[x] = static_cast<std::uint8_t>(qAlpha(p));
     }
   }
 }

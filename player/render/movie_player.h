@@ -12,6 +12,7 @@
 #include "player/swf_error.h"
 
 class QImage;
+class QColor;
 
 namespace gleam::media {
 class MovieSound;
@@ -129,6 +130,10 @@ class MoviePlayer {
   imaging::Bitmap Render(int width, int height);
   // The same into a QImage (Format_RGB32) for widgets.
   void PaintImage(QImage& target);
+  // Renders the current frame without the stage background: `colour` gets the straight
+  // (not premultiplied) colours, `alpha` one byte per pixel (0 clear, 255 opaque), row 0 at
+  // the top. With no movie the picture is clear.
+  void PaintWithAlpha(imaging::Bitmap& colour, std::vector<std::uint8_t>& alpha);
 
  private:
   std::string path_;
@@ -149,6 +154,8 @@ class MoviePlayer {
   std::unique_ptr<media::MovieSound> sound_;
   std::vector<std::int16_t> sound_out_;
   void StartSound();
+  // Draws the current view into `target` over `background` (which may be clear).
+  void PaintView(QImage& target, QColor background);
   void AfterTick();
 };
 

@@ -86,6 +86,16 @@ TEST(CliAnimation, AnimatedPicturesFollowTheMovieDelayAndLoopChoice) {
     EXPECT_EQ(png->loop, 1);
     EXPECT_EQ(png->durations_ms, std::vector<int>(7, 83));  // 1/12 s, kept exactly as a fraction
   }
+  CliResult clear = space.Run({"convert", "clip.swf", "-f", "apng", "--transparent", "--yes"});
+  ASSERT_EQ(clear.status, 0) << clear.err;
+  if (std::optional<DecodedPng> png = DecodePngWithPillow(space.path("clip.png"))) {
+    EXPECT_EQ(png->mode, "RGBA");
+    const auto alpha = [&](int x, int y) {
+      return png->rgba[0][static_cast<std::size_t>((y * 48 + x) * 4 + 3)];
+    };
+    EXPECT_EQ(alpha(47, 0), 0) << "the pale background is left out";
+    EXPECT_EQ(alpha(20, 32), 255) << "the blue bar stays";
+  }
   CliResult webp = space.Run({"convert", "clip.swf", "-f", "webp", "--lossless", "-t", "0.05"});
   ASSERT_EQ(webp.status, 0) << webp.err;
   DecodedWebp decoded = DecodeWebp(space.path("clip.webp"));

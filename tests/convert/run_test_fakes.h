@@ -148,6 +148,16 @@ struct FakePlayer : CapturePlayer {
   int sound_starts = 0;
   std::vector<int> sound_requests;  // frames asked for at every NextSound
   std::int64_t tone_position = 0;
+  // Without the background: the frame's colour, its left half clear.
+  bool paints_alpha = false;
+  bool PaintWithAlpha(imaging::Bitmap& canvas, std::vector<std::uint8_t>& alpha) override {
+    if (!paints_alpha) return false;
+    PaintTo(canvas);
+    alpha.assign(static_cast<std::size_t>(canvas.width() * canvas.height()), 255);
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width() / 2; ++x) alpha[static_cast<std::size_t>(y * canvas.width() + x)] = 0;
+    return true;
+  }
   double FrameRate() override { return frame_rate; }
   bool StartSound() override {
     ++sound_starts;

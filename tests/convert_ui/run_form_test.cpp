@@ -88,8 +88,11 @@ TEST_F(RunFormTest, OpensWithItsControlsInTheirFirstState) {
   EXPECT_TRUE(form_.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(form_.RadioButton1->text(), "Original Image Folder");
   EXPECT_EQ(form_.RadioButton2->text(), "To Folder ");
-  EXPECT_EQ(form_.ComboBox1->count(), 9);
+  EXPECT_EQ(form_.ComboBox1->count(), 13);
   EXPECT_EQ(form_.ComboBox1->itemText(7), "Portable Network Graphics (*.png)");
+  EXPECT_EQ(form_.ComboBox1->itemText(8), "Windows Icon (*.ico)");  // the stored indices keep their formats
+  EXPECT_EQ(form_.ComboBox1->itemText(9), "MP4 Video with Sound (*.mp4)");
+  EXPECT_EQ(form_.ComboBox1->itemText(12), "Animated WebP (*.webp)");
   EXPECT_EQ(form_.ComboBox1->maxVisibleItems(), 8);
   EXPECT_EQ(form_.ani_delay->text(), "0.1");
   EXPECT_EQ(form_.ani_delay1->currentText(), "0.1 Sec.");
@@ -131,7 +134,8 @@ TEST_F(RunFormTest, ReadsTheSettingsFileOnEveryShowing) {
       {"[setup]\noutputformat=7\nOutputOption=0\n", "", false, 7},
       {"[Other]\nOutputFormat=5\n", "", false, 0},
       {"[Setup]\nOutputFormat=x\n", "", false, 0},
-      {"[Setup]\nOutputFormat=12\n", "", false, 0},
+      {"[Setup]\nOutputFormat=12\n", "", false, 12},
+      {"[Setup]\nOutputFormat=13\n", "", false, 0},
   };
   for (const Case& c : cases) {
     QFile::remove(Ini());
@@ -234,11 +238,14 @@ TEST_F(RunFormTest, SizeGuardRefusalKeepsTheDialogOpenAndWritesNothing) {
 
 TEST_F(RunFormTest, EachFormatShowsItsOwnPaneOnly) {
   Open();
-  const QList<QGroupBox*> panes{form_.gif_setup, form_.jpeg_setup, form_.bmp_setup,
-                                form_.tga_setup, form_.TIF_SETUP,  form_.ICO_SETUP};
-  const QGroupBox* expected[] = {form_.gif_setup, nullptr, form_.jpeg_setup, form_.bmp_setup, form_.tga_setup,
-                                 form_.TIF_SETUP, nullptr, nullptr,          form_.ICO_SETUP};
-  for (int index = 0; index < 9; ++index) {
+  const QList<QGroupBox*> panes{form_.gif_setup, form_.jpeg_setup,  form_.bmp_setup,  form_.tga_setup,
+                                form_.TIF_SETUP, form_.ICO_SETUP,    form_.video_setup, form_.apng_setup,
+                                form_.webp_setup};
+  const QGroupBox* expected[] = {form_.gif_setup,   nullptr,           form_.jpeg_setup, form_.bmp_setup,
+                                 form_.tga_setup,   form_.TIF_SETUP,   nullptr,          nullptr,
+                                 form_.ICO_SETUP,   form_.video_setup, form_.video_setup, form_.apng_setup,
+                                 form_.webp_setup};
+  for (int index = 0; index < 13; ++index) {
     ChooseFormat(index);
     for (QGroupBox* pane : panes) {
       EXPECT_EQ(pane->isVisibleTo(&form_), pane == expected[index])

@@ -53,7 +53,8 @@ TEST_F(Screenshots, DialogWithEachSetupPane) {
   } panes[] = {{kFormatAnimatedGif, "dialog-gif.png"}, {kFormatJpeg, "dialog-jpeg.png"},
                {kFormatBmp, "dialog-bmp.png"},         {kFormatTarga, "dialog-tga.png"},
                {kFormatTiff, "dialog-tiff.png"},       {kFormatIcon, "dialog-icon.png"},
-               {kFormatPng, "dialog-png.png"}};
+               {kFormatPng, "dialog-png.png"},         {kFormatMp4, "dialog-video.png"},
+               {kFormatApng, "dialog-apng.png"},       {kFormatWebp, "dialog-webp.png"}};
   for (const auto& pane : panes) {
     run_form_.ComboBox1->setCurrentIndex(pane.format);
     emit run_form_.ComboBox1->activated(pane.format);

@@ -2,6 +2,7 @@
 
 #include "converter/convert/run_interfaces.h"
 #include "converter/movie/ui/shockwave_flash.h"
+#include "player/render/sound_follower.h"
 
 namespace gleam::convert {
 
@@ -17,9 +18,17 @@ class FlashCapturePlayer : public CapturePlayer {
   std::int32_t TotalFrames() override { return control_.TotalFrames(); }
   void SetQuality(player::StageQuality quality) override { control_.SetQuality(quality); }
   void PaintTo(imaging::Bitmap& canvas) override { control_.PaintTo(canvas); }
+  bool PaintWithAlpha(imaging::Bitmap& canvas, std::vector<std::uint8_t>& alpha) override {
+    control_.player().PaintWithAlpha(canvas, alpha);
+    return true;
+  }
+  double FrameRate() override { return control_.player().FrameRate(); }
+  bool StartSound() override { return sound_.Start(control_.player()); }
+  std::vector<std::int16_t> NextSound(std::int32_t frames) override { return sound_.Next(frames); }
 
  private:
   movie::TShockwaveFlash& control_;
+  player::SoundFollower sound_;
 };
 
 }  // namespace gleam::convert

@@ -100,6 +100,9 @@ TRUN_FORM::TRUN_FORM(QWidget* parent)
   BuildTgaPane();
   BuildTifPane();
   BuildIcoPane();
+  BuildVideoPane();
+  BuildApngPane();
+  BuildWebpPane();
   BuildProgress();
   FormCreate();
 }
@@ -137,7 +140,9 @@ void TRUN_FORM::BuildFormatList() {
   ComboBox1 = Named(new QComboBox(this), "ComboBox1", 128, 108, 250, 22);
   ComboBox1->addItems({"Animation GIF (*.gif)", "Still GIF (*.gif)", "JPEG Bitmap (*.jpg)",
                        "Windows Bitmap (*.bmp)", "Targa Bitmap (*.tga)", "TIFF Bitmap (*.tif)",
-                       "PaintBrush (*.pcx)", "Portable Network Graphics (*.png)", "Windows Icon (*.ico)"});
+                       "PaintBrush (*.pcx)", "Portable Network Graphics (*.png)", "Windows Icon (*.ico)",
+                       "MP4 Video with Sound (*.mp4)", "WebM Video with Sound (*.webm)",
+                       "Animated PNG (*.png)", "Animated WebP (*.webp)"});
   ComboBox1->setMaxVisibleItems(8);
   ComboBox1->setCurrentIndex(0);
   connect(ComboBox1, &QComboBox::activated, this, &TRUN_FORM::ComboBox1Change);
@@ -237,6 +242,55 @@ void TRUN_FORM::BuildIcoPane() {
   ico_c = Named(new TColourSwatch(ICO_SETUP), "ico_c", 128, 86, 57, 17);
   ico_c->setBrushColor(Qt::white);
   connect(ico_c, &TColourSwatch::mousePressed, this, &TRUN_FORM::ico_cMouseDown);
+}
+
+void TRUN_FORM::BuildVideoPane() {
+  video_setup = Pane(this, "video_setup");
+  Label(video_setup, QStringLiteral("Quality (CRF) :"), 14, 27);
+  video_crf = Named(new QSpinBox(video_setup), "video_crf", 124, 24, 80, 22);
+  video_crf->setRange(-1, 63);
+  video_crf->setSpecialValueText(QStringLiteral("Default"));
+  video_crf->setValue(-1);
+  video_crf->setToolTip(
+      QStringLiteral("Lower is better and larger: MP4 0 to 51 (default 18), WebM 0 to 63 "
+                     "(default 24)"));
+  video_lossless =
+      Named(new QCheckBox(QStringLiteral("Lossless"), video_setup), "video_lossless", 220, 26, 90, 17);
+  Label(video_setup, QStringLiteral("The pictures run at the movie's frame rate"), 14, 58);
+  Label(video_setup, QStringLiteral("divided by the frame step, with its sound."), 14, 76);
+}
+
+void TRUN_FORM::BuildAnimatedPictureRows(QGroupBox* pane, const char* prefix, QLineEdit*& delay,
+                                         QCheckBox*& movie_delay, QCheckBox*& cycle,
+                                         QCheckBox*& transparent) {
+  const auto name = [prefix](const char* what) { return QByteArray(prefix) + what; };
+  Label(pane, QStringLiteral("Time Delay (Sec.):"), 14, 28);
+  delay = Named(new QLineEdit(QStringLiteral("0.1"), pane), name("_delay").constData(), 124, 25, 60, 20);
+  movie_delay = Named(new QCheckBox(QStringLiteral("Follow the Movie"), pane),
+                      name("_movie_delay").constData(), 196, 27, 120, 17);
+  connect(movie_delay, &QCheckBox::toggled, delay, [delay](bool on) { delay->setEnabled(!on); });
+  cycle = Named(new QCheckBox(QStringLiteral("Cycle"), pane), name("_cycle").constData(), 14, 58, 70, 17);
+  cycle->setChecked(true);
+  transparent = Named(new QCheckBox(QStringLiteral("Transparent Background"), pane),
+                      name("_transparent").constData(), 124, 58, 180, 17);
+}
+
+void TRUN_FORM::BuildApngPane() {
+  apng_setup = Pane(this, "apng_setup");
+  BuildAnimatedPictureRows(apng_setup, "apng", apng_delay, apng_movie_delay, apng_cycle, apng_transparent);
+}
+
+void TRUN_FORM::BuildWebpPane() {
+  webp_setup = Pane(this, "webp_setup");
+  BuildAnimatedPictureRows(webp_setup, "webp", webp_delay, webp_movie_delay, webp_cycle, webp_transparent);
+  webp_lossless =
+      Named(new QCheckBox(QStringLiteral("Lossless"), webp_setup), "webp_lossless", 14, 88, 90, 17);
+  Label(webp_setup, QStringLiteral("Quality :"), 124, 88);
+  webp_quality = Named(new QSpinBox(webp_setup), "webp_quality", 184, 85, 60, 22);
+  webp_quality->setRange(0, 100);
+  webp_quality->setValue(90);
+  connect(webp_lossless, &QCheckBox::toggled, webp_quality,
+          [this](bool on) { webp_quality->setEnabled(!on); });
 }
 
 void TRUN_FORM::BuildProgress() {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -117,6 +118,25 @@ class TRUN_FORM : public QDialog {
   QCheckBox* ico_tc;
   TColourSwatch* ico_c;
 
+  // The formats after the original nine: one pane for both videos, one each for APNG and WebP.
+  QGroupBox* video_setup;
+  QSpinBox* video_crf;  // -1 reads "Default"
+  QCheckBox* video_lossless;
+
+  QGroupBox* apng_setup;
+  QLineEdit* apng_delay;
+  QCheckBox* apng_movie_delay;
+  QCheckBox* apng_cycle;
+  QCheckBox* apng_transparent;
+
+  QGroupBox* webp_setup;
+  QLineEdit* webp_delay;
+  QCheckBox* webp_movie_delay;
+  QCheckBox* webp_cycle;
+  QCheckBox* webp_transparent;
+  QCheckBox* webp_lossless;
+  QSpinBox* webp_quality;
+
   QProgressBar* Gauge1;
   QLabel* Label4;
   app::TVellButton* VellButton1;  // start
@@ -144,6 +164,10 @@ class TRUN_FORM : public QDialog {
   // The choices of the setup panes as the run reads them.
   StillSettings CurrentStillSettings() const;
   GifQuality CurrentGifQuality() const;
+  AnimationSettings CurrentAnimationSettings() const;
+  // The delay box and cycle check of the current format's pane (the GIF pane's for GIF).
+  QLineEdit* CurrentDelayBox() const;
+  QCheckBox* CurrentCycleCheck() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -162,6 +186,13 @@ class TRUN_FORM : public QDialog {
   void BuildTgaPane();
   void BuildTifPane();
   void BuildIcoPane();
+  void BuildVideoPane();
+  // The APNG and WebP panes' first two rows: delay, delay following the movie, cycle and
+  // transparency.
+  void BuildAnimatedPictureRows(QGroupBox* pane, const char* prefix, QLineEdit*& delay,
+                                QCheckBox*& movie_delay, QCheckBox*& cycle, QCheckBox*& transparent);
+  void BuildApngPane();
+  void BuildWebpPane();
   void BuildProgress();
   void FormCreate();
   void ApplyDestinationLook();

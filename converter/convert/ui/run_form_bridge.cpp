@@ -11,15 +11,15 @@
 namespace gleam::convert {
 
 std::string DialogChoices::ani_delay_text() const {
-  return form_.ani_delay->text().toStdString();
+  return form_.CurrentDelayBox()->text().toStdString();
 }
 
 void DialogChoices::set_ani_delay_text(const std::string& text) {
-  form_.ani_delay->setText(QString::fromStdString(text));
+  form_.CurrentDelayBox()->setText(QString::fromStdString(text));
 }
 
 bool DialogChoices::cycle() const {
-  return form_.Cycle_check->isChecked();
+  return form_.CurrentCycleCheck()->isChecked();
 }
 
 int DialogChoices::format_index() const {
@@ -40,6 +40,10 @@ GifQuality DialogChoices::gif_quality() const {
 
 StillSettings DialogChoices::still_settings() const {
   return form_.CurrentStillSettings();
+}
+
+AnimationSettings DialogChoices::animation_settings() const {
+  return form_.CurrentAnimationSettings();
 }
 
 DialogSurroundings::~DialogSurroundings() {

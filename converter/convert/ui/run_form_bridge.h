@@ -20,6 +20,7 @@ class DialogChoices : public RunDialogChoices {
   std::string output_dir() const override;
   GifQuality gif_quality() const override;
   StillSettings still_settings() const override;
+  AnimationSettings animation_settings() const override;
 
  private:
   TRUN_FORM& form_;

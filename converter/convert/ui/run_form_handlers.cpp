@@ -172,12 +172,18 @@ QGroupBox* TRUN_FORM::PaneFor(int format_index) const {
     case kFormatTarga: return tga_setup;
     case kFormatTiff: return TIF_SETUP;
     case kFormatIcon: return ICO_SETUP;
+    case kFormatMp4:
+    case kFormatWebm: return video_setup;
+    case kFormatApng: return apng_setup;
+    case kFormatWebp: return webp_setup;
     default: return nullptr;
   }
 }
 
 void TRUN_FORM::ShowPaneOf(int format_index) {
-  for (QGroupBox* pane : {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP}) pane->hide();
+  for (QGroupBox* pane : {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP, video_setup,
+                          apng_setup, webp_setup})
+    pane->hide();
   if (QGroupBox* pane = PaneFor(format_index)) {
     pane->move(kPaneLeft, kPaneTop);
     pane->show();
@@ -229,6 +235,34 @@ GifQuality TRUN_FORM::CurrentGifQuality() const {
   if (RadioButton3->isChecked()) return GifQuality::Best;
   if (RadioButton6->isChecked()) return GifQuality::Fine;
   return GifQuality::Good;
+}
+
+AnimationSettings TRUN_FORM::CurrentAnimationSettings() const {
+  AnimationSettings settings;
+  const int format = ComboBox1->currentIndex();
+  if (format == kFormatMp4 || format == kFormatWebm) {
+    settings.crf = video_crf->value();
+    settings.lossless = video_lossless->isChecked();
+  } else if (format == kFormatApng) {
+    settings.delay_follows_movie = apng_movie_delay->isChecked();
+    settings.transparent = apng_transparent->isChecked();
+  } else if (format == kFormatWebp) {
+    settings.delay_follows_movie = webp_movie_delay->isChecked();
+    settings.transparent = webp_transparent->isChecked();
+    settings.lossless = webp_lossless->isChecked();
+    settings.webp_quality = webp_quality->value();
+  }
+  return settings;
+}
+
+QLineEdit* TRUN_FORM::CurrentDelayBox() const {
+  const int format = ComboBox1->currentIndex();
+  return format == kFormatApng ? apng_delay : format == kFormatWebp ? webp_delay : ani_delay;
+}
+
+QCheckBox* TRUN_FORM::CurrentCycleCheck() const {
+  const int format = ComboBox1->currentIndex();
+  return format == kFormatApng ? apng_cycle : format == kFormatWebp ? webp_cycle : Cycle_check;
 }
 
 StillSettings TRUN_FORM::CurrentStillSettings() const {
