@@ -3,9 +3,10 @@
 # the project's SWF writer (550 x 400, 24 frames per second, six moving gradient shapes and a
 # looping sound) is turned into:
 #   - MP4 by gleamcast-cli in one step, against the two-step pipeline: gleamcast-cli renders
-#     PNG frames, then the ffmpeg program encodes them (the same x264 preset, tune and rate
-#     factor, no sound); end-to-end wall time, processor time and peak memory, at 30 and 60
-#     seconds of movie to show whether memory grows with the length;
+#     PNG frames (its PNG writer's default: 256 colours), then the ffmpeg program encodes them
+#     (the same x264 preset, tune and rate factor, no sound); end-to-end wall time, processor
+#     time and peak memory, at 30 and 60 seconds of movie to show whether memory grows with
+#     the length;
 #   - APNG and animated WebP by gleamcast-cli (rendering included) against ffmpeg's APNG
 #     muxer and img2webp on the PNG frames already rendered (encoding only): time and size.
 #
@@ -60,7 +61,7 @@ count=$(ls "$frames" | wc -l)
 digits=${#count}
 read -r wall cpu peak < <(measure "$cli" convert "$work/movie30.swf" -f apng --delay movie --yes -q)
 row "APNG, gleamcast-cli (render + encode)" "$wall" "$cpu" "$peak" "$(( $(size_of "$work/movie30.png") / 1024 ))"
-read -r wall cpu peak < <(measure ffmpeg -v error -y -framerate 24 -i "$frames/movie30%0${digits}d.png" -plays 0 -f apng "$work/ffmpeg.apng")
+read -r wall cpu peak < <(measure ffmpeg -v error -y -framerate 24 -i "$frames/movie30%0${digits}d.png" -pix_fmt rgb24 -plays 0 -f apng "$work/ffmpeg.apng")
 row "APNG, ffmpeg on the PNG frames" "$wall" "$cpu" "$peak" "$(( $(size_of "$work/ffmpeg.apng") / 1024 ))"
 read -r wall cpu peak < <(measure "$cli" convert "$work/movie30.swf" -f webp --delay movie --yes -q)
 row "WebP lossy q90, gleamcast-cli (render + encode)" "$wall" "$cpu" "$peak" "$(( $(size_of "$work/movie30.webp") / 1024 ))"
