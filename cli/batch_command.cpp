@@ -123,16 +123,6 @@ std::string ThisProgram() {
   return self.string();
 }
 
-ProgressStyle ChooseBatchProgress(const Arguments& args) {
-  if (args.Has("quiet")) return ProgressStyle::kNone;
-  const std::string style = args.Value("progress").value_or("auto");
-  if (style == "json") return ProgressStyle::kJson;
-  if (style == "none") return ProgressStyle::kNone;
-  if (style == "bar") return ProgressStyle::kBar;
-  if (style == "auto") return isatty(STDERR_FILENO) ? ProgressStyle::kBar : ProgressStyle::kNone;
-  throw UsageError("option --progress does not know \"" + style + "\" (choose bar, json, none)");
-}
-
 // The converter's last error line, without the program's name before it.
 std::string ErrorFromTail(const std::string& tail) {
   std::string last_any;
@@ -226,7 +216,7 @@ int BatchCommand(const std::vector<std::string>& words) {
   const double timeout = args.Number("timeout", 0, 1e7).value_or(0);
   const BatchShard shard =
       ChooseBatchShard(args.Value("shard"), args.Integer("shard-count", 1, 1000000), ProcessEnvironment);
-  const ProgressStyle style = ChooseBatchProgress(args);
+  const ProgressStyle style = ChooseProgressStyle(args);
   const std::vector<std::string> forwarded = ForwardedOptions(args);
   const std::string converter = args.Value("converter").value_or(ThisProgram());
 

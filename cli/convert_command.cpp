@@ -191,16 +191,6 @@ void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
                      " output keeps no transparency; --transparent is for apng and webp");
 }
 
-ProgressStyle ChooseProgress(const Arguments& args) {
-  if (args.Has("quiet")) return ProgressStyle::kNone;
-  std::string style = args.Value("progress").value_or("auto");
-  if (style == "json") return ProgressStyle::kJson;
-  if (style == "none") return ProgressStyle::kNone;
-  if (style == "bar") return ProgressStyle::kBar;
-  if (style == "auto") return isatty(2) ? ProgressStyle::kBar : ProgressStyle::kNone;
-  throw UsageError("option --progress does not know \"" + style + "\" (choose bar, json, none)");
-}
-
 const char* EndText(convert::RunEnd end) {
   switch (end) {
     case convert::RunEnd::kRefused: return "refused";
@@ -278,7 +268,7 @@ int ConvertCommand(const std::vector<std::string>& words) {
   options.overwrite = args.Has("yes")          ? OverwritePolicy::kYes
                       : args.Has("no-clobber") ? OverwritePolicy::kNoClobber
                                                : OverwritePolicy::kAsk;
-  options.progress = ChooseProgress(args);
+  options.progress = ChooseProgressStyle(args);
   options.quiet = args.Has("quiet");
   options.verbose = args.Has("verbose") && !options.quiet;
   options.open_folder = args.Has("open");

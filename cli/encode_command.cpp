@@ -89,15 +89,7 @@ int EncodeCommand(const std::vector<std::string>& words) {
   gif::SetFrameWorkerCount(jobs);
   PrepareForPictureBuffers();
   bool quiet = args.Has("quiet");
-  std::string style = args.Value("progress").value_or("auto");
-  ProgressStyle progress =
-      quiet             ? ProgressStyle::kNone
-      : style == "json" ? ProgressStyle::kJson
-      : style == "bar"  ? ProgressStyle::kBar
-      : style == "none" ? ProgressStyle::kNone
-      : style == "auto"
-          ? (isatty(2) ? ProgressStyle::kBar : ProgressStyle::kNone)
-          : throw UsageError("option --progress does not know \"" + style + "\" (choose bar, json, none)");
+  ProgressStyle progress = ChooseProgressStyle(args);
   for (const std::string& picture : pictures) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(picture, error)) throw CliError(picture + ": no such picture file");

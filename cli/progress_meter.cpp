@@ -1,11 +1,25 @@
 #include "cli/progress_meter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "cli/arguments.h"
+#include "cli/cli_error.h"
 #include "cli/json_text.h"
 
 namespace gleam::cli {
+
+ProgressStyle ChooseProgressStyle(const Arguments& args) {
+  if (args.Has("quiet")) return ProgressStyle::kNone;
+  const std::string style = args.Value("progress").value_or("auto");
+  if (style == "json") return ProgressStyle::kJson;
+  if (style == "none") return ProgressStyle::kNone;
+  if (style == "bar") return ProgressStyle::kBar;
+  if (style == "auto") return isatty(STDERR_FILENO) ? ProgressStyle::kBar : ProgressStyle::kNone;
+  throw UsageError("option --progress does not know \"" + style + "\" (choose bar, json, none)");
+}
 
 std::string ClockText(double seconds) {
   long long whole = std::llround(std::max(0.0, seconds));

@@ -11,6 +11,12 @@ namespace gleam::cli {
 // output for scripts, or nothing.
 enum class ProgressStyle { kNone, kBar, kJson };
 
+class Arguments;
+
+// The style --progress asks for: none with --quiet, and by default a bar only when standard
+// error is a terminal. Throws UsageError for a style it does not know.
+ProgressStyle ChooseProgressStyle(const Arguments& args);
+
 // One picture's result for the meter.
 struct ProgressStep {
   std::int32_t picture_number = 0;
