@@ -27,10 +27,12 @@ function(gleam_enable_moc_for_qt target)
   endforeach()
 endfunction()
 
-# gleam_test_suite(NAME DIR [GUI] [LIBS ...]): one GoogleTest executable NAME from every
-# .cpp in DIR, registered with CTest as one test. GUI suites run on Qt's offscreen platform.
+# gleam_test_suite(NAME DIR [GUI] [LIBS ...] [SEPARATE SUITE ...]): one GoogleTest executable
+# NAME from every .cpp in DIR, registered with CTest as one test. GUI suites run on Qt's
+# offscreen platform. Each GoogleTest suite named after SEPARATE becomes a CTest test of its
+# own, NAME.SUITE, so that long corpus runs can go beside the rest under `ctest -j`.
 function(gleam_test_suite name dir)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;SEPARATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -39,10 +41,20 @@ function(gleam_test_suite name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gleam_enable_moc_for_qt(${name} ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
   set(env "GLEAMCAST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "GLEAMCAST_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(ARG_SEPARATE)
+    list(TRANSFORM ARG_SEPARATE APPEND ".*" OUTPUT_VARIABLE separate_filters)
+    list(JOIN separate_filters ":" rest_filter)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${rest_filter})
+    foreach(suite IN LISTS ARG_SEPARATE)
+      add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the normal build, then
-# the sanitizer build of the libraries without Qt Widgets.
+# the sanitizer build of the libraries without Qt Widgets. Tests run side by side, one per
+# core; the few that start daemons or a window manager run alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh normal
-(cd build/normal && ctest --output-on-failure --timeout 900)
+(cd build/normal && ctest --output-on-failure --timeout 900 -j "$(nproc)")
 bash scripts/build.sh sanitize
 (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure --timeout 900)
+  ctest --output-on-failure --timeout 900 -j "$(nproc)")
 # A few seconds of each fuzzing harness of the file readers when clang can build with
 # libFuzzer; without it the harnesses are left out and the run goes on. (The movie and
 # ActionScript harnesses run through scripts/fuzz.sh by hand.)
