@@ -152,9 +152,13 @@ def output_size_list_opens_below_its_combo(desktop, window, start):
 def first_drag_moves_by_the_drag(desktop, window, start):
     x, y, _, _ = desktop.geometry(window)
     drag(desktop, x + BACKGROUND_SPOT[0], y + BACKGROUND_SPOT[1], -40, 0)
-    nx, ny, _, _ = desktop.geometry(window)
     # The move starts once the pointer has travelled (one step of the drag here, 5 px), and
-    # the window follows the pointer from there.
+    # the window follows the pointer from there. A loaded machine may take a while to get there.
+    def moved():
+        nx, ny, _, _ = desktop.geometry(window)
+        return x - 40 <= nx <= x - 40 + 6 and ny == y
+    wait_for(moved, 5)
+    nx, ny, _, _ = desktop.geometry(window)
     check(x - 40 <= nx <= x - 40 + 6 and ny == y,
           f"start {start}: a 40 px drag to the left moved the window from {x},{y} to {nx},{ny}")
 
@@ -189,6 +193,8 @@ def picker_stays_on_screen_at_the_right_edge(desktop, window, shots):
           f"the effect picker is at {px},{py}, not docked at the main window's left edge {x},{y}")
     # Docked: dragging the main window drags the picker along.
     drag(desktop, x + BACKGROUND_SPOT[0], y + BACKGROUND_SPOT[1], -60, 30)
+    wait_for(lambda: desktop.geometry(window)[:2] != (x, y), 5)
+    time.sleep(0.4)
     nx, ny, _, _ = desktop.geometry(window)
     qx, qy, _, _ = desktop.geometry(picker)
     check((qx, qy) == (nx - PICKER_W + 2, ny), f"after a drag the picker is at {qx},{qy}, the window at {nx},{ny}")
