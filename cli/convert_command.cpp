@@ -67,7 +67,8 @@ constexpr const char* kConvertHelp =
     "                           hundredths with the error carried, so the total time is kept)\n"
     "      --loop, --no-loop    play forever (default) or once\n"
     "  -Q, --quality Q          GIF: general, good (default), best, fine (smallest faithful)\n"
-    "      --transparent        APNG, WebP: leave the movie's background out and keep alpha\n"
+    "      --transparent        leave the movie's background out and keep alpha (PNG, TIFF, Targa,\n"
+    "                           APNG, WebP; a still GIF marks one colour transparent)\n"
     "      --lossless           WebP: lossless (default lossy); video: the lossless modes\n"
     "      --webp-quality N     lossy WebP, 0..100; default 90\n"
     "Video (mp4, webm): the pictures run at the movie's frame rate divided by --every, with\n"
@@ -167,10 +168,6 @@ void ApplyStillChoices(const Arguments& args, convert::StillSettings& still) {
   }
 }
 
-bool FormatKeepsTransparency(int format) {
-  return format == convert::kFormatApng || format == convert::kFormatWebp;
-}
-
 void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
   convert::AnimationSettings& animation = dialog.animation;
   const bool video = dialog.format == convert::kFormatMp4 || dialog.format == convert::kFormatWebm;
@@ -186,9 +183,9 @@ void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
   if (animation.lossless && !video && dialog.format != convert::kFormatWebp)
     throw UsageError("option --lossless is for webp, mp4 and webm");
   animation.transparent = args.Has("transparent");
-  if (animation.transparent && !FormatKeepsTransparency(dialog.format))
+  if (animation.transparent && !convert::FormatKeepsTransparency(dialog.format))
     throw UsageError(std::string("the ") + FormatName(dialog.format) +
-                     " output keeps no transparency; --transparent is for apng and webp");
+                     " output keeps no transparency; --transparent is for still-gif, png, tiff, tga, apng and webp");
 }
 
 const char* EndText(convert::RunEnd end) {

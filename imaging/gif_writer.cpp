@@ -2,6 +2,9 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "imaging/colour_reduction.h"
 #include "imaging/file_output.h"
 
@@ -14,13 +17,9 @@ int AppendBytes(GifFileType* gif, const GifByteType* data, int size) {
   return size;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
-  if (picture.empty()) throw ImagingError("Cannot write an empty picture as GIF");
-  if (picture.width() > 0xFFFF || picture.height() > 0xFFFF) throw ImagingError("Picture too large for GIF");
-  const Bitmap pixels =
-      picture.format() == PixelFormat::Indexed8 ? picture : ReduceColours(picture, PixelFormat::Indexed8);
+// One-image GIF of an 8-bit picture; with a transparent index the image carries a graphic
+// control extension that marks it.
+std::vector<std::uint8_t> EncodeIndexed(const Bitmap& pixels, int transparent_index) {
   int table_bits = 1;
   while ((std::size_t{1} << table_bits) < pixels.palette().size()) ++table_bits;
   const int table_size = 1 << table_bits;
@@ -35,9 +34,13 @@ std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
   if (!gif) throw ImagingError(std::string("GIF encoding failed: ") + GifErrorString(error));
   ColorMapObject* map = GifMakeMapObject(table_size, colours.data());
   EGifSetGifVersion(gif, true);
-  bool ok = map != nullptr &&
-            EGifPutScreenDesc(gif, pixels.width(), pixels.height(), table_bits, 0, map) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, pixels.width(), pixels.height(), false, nullptr) == GIF_OK;
+  bool ok =
+      map != nullptr && EGifPutScreenDesc(gif, pixels.width(), pixels.height(), table_bits, 0, map) == GIF_OK;
+  if (ok && transparent_index >= 0) {
+    const GifByteType control[4] = {0x01, 0, 0, static_cast<GifByteType>(transparent_index)};
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, pixels.width(), pixels.height(), false, nullptr) == GIF_OK;
   // Indices beyond the table (a short palette) are clipped to its last entry.
   std::vector<GifPixelType> line(pixels.width());
   for (int y = 0; ok && y < pixels.height(); ++y) {
@@ -52,6 +55,67 @@ std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
     throw ImagingError(std::string("GIF encoding failed: ") + GifErrorString(ok ? error : last_error));
   }
   return bytes;
+}
+
+void CheckSize(const Bitmap& picture) {
+  if (picture.empty()) throw ImagingError("Cannot write an empty picture as GIF");
+  if (picture.width() > 0xFFFF || picture.height() > 0xFFFF) throw ImagingError("Picture too large for GIF");
+}
+
+int SquaredDistance(Rgb a, Rgb b) {
+  const int r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b;
+  return r * r + g * g + bl * bl;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
+  CheckSize(picture);
+  const Bitmap pixels =
+      picture.format() == PixelFormat::Indexed8 ? picture : ReduceColours(picture, PixelFormat::Indexed8);
+  return EncodeIndexed(pixels, -1);
+}
+
+std::vector<std::uint8_t> EncodeGifWithAlpha(const AlphaBitmap& picture) {
+  const Bitmap& colour = picture.colour();
+  CheckSize(colour);
+  const int width = colour.width(), height = colour.height();
+  auto clear = [&](int x, int y) { return picture.alpha(x, y) < kGifAlphaThreshold; };
+  // Clear pixels take the colour of an opaque one, so that they claim no palette entry.
+  Bitmap opaque = colour;
+  std::optional<Rgb> fill;
+  for (int y = 0; y < height && !fill; ++y)
+    for (int x = 0; x < width && !fill; ++x)
+      if (!clear(x, y)) fill = colour.pixel(x, y);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (clear(x, y)) opaque.set_pixel(x, y, fill.value_or(Rgb{}));
+  Bitmap pixels = ReduceColours(opaque, PixelFormat::Indexed8);
+  Palette& palette = pixels.palette();
+
+  int transparent = static_cast<int>(palette.size());
+  if (palette.size() < 256) {
+    palette.push_back(Rgb{});
+  } else {
+    // A full palette gives up its least used colour, whose pixels take the nearest other one.
+    std::vector<std::size_t> uses(palette.size(), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (!clear(x, y)) ++uses[pixels.index(x, y)];
+    transparent = static_cast<int>(std::min_element(uses.begin(), uses.end()) - uses.begin());
+    int nearest = transparent == 0 ? 1 : 0;
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i)
+      if (i != transparent && SquaredDistance(palette[i], palette[transparent]) <
+                                  SquaredDistance(palette[nearest], palette[transparent]))
+        nearest = i;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (pixels.index(x, y) == transparent) pixels.set_index(x, y, nearest);
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (clear(x, y)) pixels.set_index(x, y, transparent);
+  return EncodeIndexed(pixels, transparent);
 }
 
 void WriteGif(const std::string& path, const Bitmap& picture) {

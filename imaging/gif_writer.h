@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/alpha_bitmap.h"
 #include "imaging/bitmap.h"
 
 namespace gleam::imaging {
@@ -13,5 +14,13 @@ namespace gleam::imaging {
 // ReduceColours.
 std::vector<std::uint8_t> EncodeGif(const Bitmap& picture);
 void WriteGif(const std::string& path, const Bitmap& picture);
+
+// Pixels whose alpha lies below this are transparent in a GIF; the rest are opaque.
+inline constexpr std::uint8_t kGifAlphaThreshold = 128;
+
+// A GIF89a whose pixels below kGifAlphaThreshold take one palette entry marked transparent
+// in the image's graphic control extension. The other pixels are brought to at most 255
+// colours (a 256-colour reduction gives up its least used colour to the transparent entry).
+std::vector<std::uint8_t> EncodeGifWithAlpha(const AlphaBitmap& picture);
 
 }  // namespace gleam::imaging

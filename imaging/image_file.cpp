@@ -93,6 +93,21 @@ void WriteImageFile(const std::string& path, const AlphaBitmap& picture, const F
   WriteFileAtomically(path, Encode(picture, parameters, format));
 }
 
+void WriteImageFileWithAlpha(const std::string& path, const AlphaBitmap& picture, const FileParameters& parameters,
+                             ImageFileFormat format) {
+  switch (format) {
+    case ImageFileFormat::kPng: WriteFileAtomically(path, EncodePngWithAlpha(picture)); return;
+    case ImageFileFormat::kGif: WriteFileAtomically(path, EncodeGifWithAlpha(picture)); return;
+    case ImageFileFormat::kTarga:
+      WriteFileAtomically(path, EncodeTgaWithAlpha(picture, parameters.tga_compressed));
+      return;
+    case ImageFileFormat::kTiff:
+      WriteFileAtomically(path, EncodeTiffWithAlpha(picture, parameters.tiff_compression));
+      return;
+    default: throw ImagingError("This picture format keeps no transparency");
+  }
+}
+
 void WriteImageFile(const std::string& path, const Bitmap& picture, const FileParameters& parameters,
                     ImageFileFormat format) {
   WriteImageFile(path, AlphaBitmap(picture), parameters, format);

@@ -41,6 +41,11 @@ void WriteImageFile(const std::string& path, const AlphaBitmap& picture, const F
                     ImageFileFormat format);
 void WriteImageFile(const std::string& path, const Bitmap& picture, const FileParameters& parameters,
                     ImageFileFormat format);
+// Writes `picture` with its alpha: PNG, TIFF and Targa as 32-bit RGBA (TIFF in the
+// compression of `parameters`), GIF with one transparent palette entry. Any other format
+// keeps no transparency and gives ImagingError.
+void WriteImageFileWithAlpha(const std::string& path, const AlphaBitmap& picture, const FileParameters& parameters,
+                             ImageFileFormat format);
 // The same with the format taken from the extension; ImagingError for an unknown one.
 void WriteImageFile(const std::string& path, const Bitmap& picture, const FileParameters& parameters);
 

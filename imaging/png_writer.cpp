@@ -7,6 +7,28 @@
 
 namespace gleam::imaging {
 
+namespace {
+
+std::vector<std::uint8_t> WriteToMemory(png_image& image, const void* buffer, png_int_32 row_stride,
+                                        const void* colour_map) {
+  png_alloc_size_t size = 0;
+  std::vector<std::uint8_t> bytes;
+  // The first call measures, the second writes.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) bytes.resize(size);
+    if (!png_image_write_to_memory(&image, pass == 1 ? bytes.data() : nullptr, &size, 0, buffer, row_stride,
+                                   colour_map)) {
+      const std::string message = image.message;
+      png_image_free(&image);
+      throw ImagingError("PNG encoding failed: " + message);
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> EncodePng(const Bitmap& picture, const PngOptions& options) {
   if (picture.empty()) throw ImagingError("Cannot write an empty picture as PNG");
   const Bitmap pixels = ConvertToFormat(picture, options.format);
@@ -37,22 +59,30 @@ std::vector<std::uint8_t> EncodePng(const Bitmap& picture, const PngOptions& opt
   } else {
     image.format = PNG_FORMAT_BGR;
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, buffer, row_stride,
-                                 indexed ? colour_map.data() : nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw ImagingError("PNG encoding failed: " + message);
+  return WriteToMemory(image, buffer, row_stride, indexed ? colour_map.data() : nullptr);
+}
+
+std::vector<std::uint8_t> EncodePngWithAlpha(const AlphaBitmap& picture) {
+  if (picture.colour().empty()) throw ImagingError("Cannot write an empty picture as PNG");
+  const Bitmap& colour = picture.colour();
+  const int width = colour.width(), height = colour.height();
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  std::uint8_t* out = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = colour.row(y);
+    for (int x = 0; x < width; ++x, out += 4) {
+      out[0] = row[3 * x + 2];
+      out[1] = row[3 * x + 1];
+      out[2] = row[3 * x];
+      out[3] = picture.alpha(x, y);
+    }
   }
-  std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, buffer, row_stride,
-                                 indexed ? colour_map.data() : nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw ImagingError("PNG encoding failed: " + message);
-  }
-  bytes.resize(size);
-  return bytes;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  return WriteToMemory(image, rgba.data(), width * 4, nullptr);
 }
 
 void WritePng(const std::string& path, const Bitmap& picture, const PngOptions& options) {

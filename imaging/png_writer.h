@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/alpha_bitmap.h"
 #include "imaging/bitmap.h"
 
 namespace gleam::imaging {
@@ -13,6 +14,8 @@ struct PngOptions {
 };
 
 std::vector<std::uint8_t> EncodePng(const Bitmap& picture, const PngOptions& options);
+// 32-bit RGBA with straight (not premultiplied) alpha.
+std::vector<std::uint8_t> EncodePngWithAlpha(const AlphaBitmap& picture);
 void WritePng(const std::string& path, const Bitmap& picture, const PngOptions& options);
 
 }  // namespace gleam::imaging

@@ -35,12 +35,38 @@ void AppendRleRow(ByteBuffer& out, const std::uint8_t* row, int count, int bytes
   }
 }
 
+void AppendHeader(ByteBuffer& out, int type, bool rle, int width, int height, int depth, int alpha_bits) {
+  out.U8(0);                     // no image id
+  out.U8(type == 1 ? 1 : 0);     // colour map present
+  out.U8(type + (rle ? 8 : 0));  // image type
+  out.U16(0);                    // first colour map entry
+  out.U16(type == 1 ? 256 : 0);  // colour map length
+  out.U8(type == 1 ? 24 : 0);    // colour map entry size
+  out.U16(0);                    // x origin
+  out.U16(0);                    // y origin
+  out.U16(width);
+  out.U16(height);
+  out.U8(depth);
+  out.U8(0x20 | alpha_bits);  // top-left origin
+}
+
+// TGA 2.0 footer: no extension area, no developer directory.
+void AppendFooter(ByteBuffer& out) {
+  out.U32(0);
+  out.U32(0);
+  out.Text("TRUEVISION-XFILE.");
+  out.U8(0);
+}
+
+void CheckSize(int width, int height) {
+  if (width <= 0 || height <= 0) throw ImagingError("Cannot write an empty picture as Targa");
+  if (width > 0xFFFF || height > 0xFFFF) throw ImagingError("Picture too large for Targa");
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeTga(const Bitmap& picture, const TgaOptions& options) {
-  if (picture.empty()) throw ImagingError("Cannot write an empty picture as Targa");
-  if (picture.width() > 0xFFFF || picture.height() > 0xFFFF)
-    throw ImagingError("Picture too large for Targa");
+  CheckSize(picture.width(), picture.height());
   const PixelFormat format = options.format;
   if (format == PixelFormat::Indexed4) throw ImagingError("Targa files are written with 1, 8 or 24 bits");
   const bool mono = format == PixelFormat::Indexed1;
@@ -49,18 +75,7 @@ std::vector<std::uint8_t> EncodeTga(const Bitmap& picture, const TgaOptions& opt
   const int depth = mono ? (options.rle ? 8 : 1) : format == PixelFormat::Indexed8 ? 8 : 24;
 
   ByteBuffer out;
-  out.U8(0);                             // no image id
-  out.U8(type == 1 ? 1 : 0);             // colour map present
-  out.U8(type + (options.rle ? 8 : 0));  // image type
-  out.U16(0);                            // first colour map entry
-  out.U16(type == 1 ? 256 : 0);          // colour map length
-  out.U8(type == 1 ? 24 : 0);            // colour map entry size
-  out.U16(0);                            // x origin
-  out.U16(0);                            // y origin
-  out.U16(pixels.width());
-  out.U16(pixels.height());
-  out.U8(depth);
-  out.U8(0x20);  // top-left origin
+  AppendHeader(out, type, options.rle, pixels.width(), pixels.height(), depth, 0);
   if (type == 1) {
     for (int i = 0; i < 256; ++i) {
       const Rgb c = static_cast<std::size_t>(i) < pixels.palette().size() ? pixels.palette()[i] : Rgb{};
@@ -82,11 +97,29 @@ std::vector<std::uint8_t> EncodeTga(const Bitmap& picture, const TgaOptions& opt
       out.Bytes(row, pixels.stride());
     }
   }
-  // TGA 2.0 footer: no extension area, no developer directory.
-  out.U32(0);
-  out.U32(0);
-  out.Text("TRUEVISION-XFILE.");
-  out.U8(0);
+  AppendFooter(out);
+  return out.Take();
+}
+
+std::vector<std::uint8_t> EncodeTgaWithAlpha(const AlphaBitmap& picture, bool rle) {
+  CheckSize(picture.width(), picture.height());
+  const int width = picture.width();
+  ByteBuffer out;
+  AppendHeader(out, 2, rle, width, picture.height(), 32, 8);
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* row = picture.colour().row(y);
+    for (int x = 0; x < width; ++x) {
+      std::copy_n(row + 3 * x, 3, bgra.begin() + 4 * x);
+      bgra[4 * static_cast<std::size_t>(x) + 3] = picture.alpha(x, y);
+    }
+    if (rle) {
+      AppendRleRow(out, bgra.data(), width, 4);
+    } else {
+      out.Bytes(bgra.data(), bgra.size());
+    }
+  }
+  AppendFooter(out);
   return out.Take();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/alpha_bitmap.h"
 #include "imaging/bitmap.h"
 
 namespace gleam::imaging {
@@ -20,5 +21,7 @@ struct TgaOptions {
 // black and white by luminance with Floyd-Steinberg diffusion.
 std::vector<std::uint8_t> EncodeTga(const Bitmap& picture, const TgaOptions& options);
 void WriteTga(const std::string& path, const Bitmap& picture, const TgaOptions& options);
+// 32-bit true colour (type 2, RLE 10) with 8 bits of straight alpha per pixel.
+std::vector<std::uint8_t> EncodeTgaWithAlpha(const AlphaBitmap& picture, bool rle);
 
 }  // namespace gleam::imaging

@@ -45,6 +45,36 @@ struct TiffCloser {
 
 enum class Layout { kBilevel, kGrey, kPalette, kRgb };
 
+std::unique_ptr<TIFF, TiffCloser> OpenInMemory(MemoryStream& stream) {
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen("memory", "w", &stream, StreamRead, StreamWrite,
+                                                        StreamSeek, StreamClose, StreamSize, NoMap, NoUnmap));
+  if (!tiff) throw ImagingError("TIFF encoding failed to start");
+  return tiff;
+}
+
+void SetLayoutFields(TIFF* t, int width, int height, int bits, int samples, TiffCompression compression) {
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0f);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0f);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  switch (compression) {
+    case TiffCompression::kNone: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE); break;
+    case TiffCompression::kLzw: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW); break;
+    case TiffCompression::kZip: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE); break;
+    case TiffCompression::kJpeg: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG); break;
+  }
+}
+
+std::uint32_t RowsPerStrip(std::size_t row_bytes, bool jpeg) {
+  std::uint32_t rows = static_cast<std::uint32_t>(std::max<std::size_t>(1, 8192 / row_bytes));
+  return jpeg ? (rows + 15) / 16 * 16 : rows;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeTiff(const Bitmap& picture, const TiffOptions& options) {
@@ -70,27 +100,11 @@ std::vector<std::uint8_t> EncodeTiff(const Bitmap& picture, const TiffOptions& o
   }
 
   MemoryStream stream;
-  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen("memory", "w", &stream, StreamRead, StreamWrite,
-                                                        StreamSeek, StreamClose, StreamSize, NoMap, NoUnmap));
-  if (!tiff) throw ImagingError("TIFF encoding failed to start");
+  std::unique_ptr<TIFF, TiffCloser> tiff = OpenInMemory(stream);
   TIFF* t = tiff.get();
   const int samples = layout == Layout::kRgb ? 3 : 1;
   const int bits = layout == Layout::kBilevel ? 1 : 8;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(pixels.width()));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(pixels.height()));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0f);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0f);
-  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  switch (options.compression) {
-    case TiffCompression::kNone: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE); break;
-    case TiffCompression::kLzw: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW); break;
-    case TiffCompression::kZip: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE); break;
-    case TiffCompression::kJpeg: TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG); break;
-  }
+  SetLayoutFields(t, pixels.width(), pixels.height(), bits, samples, options.compression);
   std::vector<std::uint16_t> red, green, blue;
   switch (layout) {
     case Layout::kBilevel:
@@ -114,9 +128,7 @@ std::vector<std::uint8_t> EncodeTiff(const Bitmap& picture, const TiffOptions& o
     if (layout == Layout::kRgb) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
   const std::size_t row_bytes = (static_cast<std::size_t>(pixels.width()) * samples * bits + 7) / 8;
-  std::uint32_t rows_per_strip = static_cast<std::uint32_t>(std::max<std::size_t>(1, 8192 / row_bytes));
-  if (jpeg) rows_per_strip = (rows_per_strip + 15) / 16 * 16;
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(row_bytes, jpeg));
 
   std::vector<std::uint8_t> line(row_bytes);
   for (int y = 0; y < pixels.height(); ++y) {
@@ -135,6 +147,37 @@ std::vector<std::uint8_t> EncodeTiff(const Bitmap& picture, const TiffOptions& o
     if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
       throw ImagingError("TIFF encoding failed");
     }
+  }
+  if (!TIFFWriteDirectory(t)) throw ImagingError("TIFF encoding failed");
+  tiff.reset();
+  return stream.Take();
+}
+
+std::vector<std::uint8_t> EncodeTiffWithAlpha(const AlphaBitmap& picture, TiffCompression compression) {
+  if (picture.colour().empty()) throw ImagingError("Cannot write an empty picture as TIFF");
+  if (compression == TiffCompression::kJpeg)
+    throw ImagingError("TIFF with JPEG compression keeps no transparency; choose another compression");
+  MemoryStream stream;
+  std::unique_ptr<TIFF, TiffCloser> tiff = OpenInMemory(stream);
+  TIFF* t = tiff.get();
+  const int width = picture.width();
+  SetLayoutFields(t, width, picture.height(), 8, 4, compression);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+  TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(row_bytes, false));
+  std::vector<std::uint8_t> line(row_bytes);
+  for (int y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* row = picture.colour().row(y);
+    for (int x = 0; x < width; ++x) {
+      line[4 * x] = row[3 * x + 2];
+      line[4 * x + 1] = row[3 * x + 1];
+      line[4 * x + 2] = row[3 * x];
+      line[4 * x + 3] = picture.alpha(x, y);
+    }
+    if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0)
+      throw ImagingError("TIFF encoding failed");
   }
   if (!TIFFWriteDirectory(t)) throw ImagingError("TIFF encoding failed");
   tiff.reset();

@@ -227,7 +227,7 @@ class ConversionRun::Pass {
 
   // Leaving the background out is asked for and the format keeps alpha.
   bool Transparent() const {
-    return animation_settings_.transparent && (format_index_ == kFormatApng || format_index_ == kFormatWebp);
+    return animation_settings_.transparent && FormatKeepsTransparency(format_index_);
   }
 
   // The picture of the current frame; with `alpha` without the stage background, its alpha
@@ -287,7 +287,7 @@ class ConversionRun::Pass {
       return;
     }
     WriteStillPicture(report.output_name, format_index_, run_.dialog_.still_settings(), frame,
-                      ProgramFileParameters());
+                      ProgramFileParameters(), alpha);
     outcome_.written_files.push_back(report.output_name);
     report.result = PictureResult::kWritten;
   }

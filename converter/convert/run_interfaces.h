@@ -38,6 +38,20 @@ constexpr bool IsSingleFileFormat(int format_index) {
   return format_index == kFormatAnimatedGif || (format_index >= kFormatMp4 && format_index <= kLastFormat);
 }
 
+// True for the formats that can leave the movie's background out and keep alpha: PNG, TIFF,
+// Targa, APNG and WebP with their alpha, the still GIF with a transparent entry.
+constexpr bool FormatKeepsTransparency(int format_index) {
+  switch (format_index) {
+    case kFormatStillGif:
+    case kFormatTarga:
+    case kFormatTiff:
+    case kFormatPng:
+    case kFormatApng:
+    case kFormatWebp: return true;
+    default: return false;
+  }
+}
+
 // The choices of the video, APNG and WebP panes, and the choices every animated output shares.
 struct AnimationSettings {
   int crf = -1;              // video: constant rate factor, -1 for the encoder's default

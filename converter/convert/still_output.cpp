@@ -1,5 +1,8 @@
 #include "converter/convert/still_output.h"
 
+#include <algorithm>
+
+#include "converter/convert/run_interfaces.h"
 #include "converter/effects/black_white.h"
 #include "converter/gif/gif_defaults.h"
 #include "imaging/alpha_bitmap.h"
@@ -128,7 +131,9 @@ FileParameters& ProgramFileParameters() {
 }
 
 void WriteStillPicture(const std::string& output_name, int format_index, const StillSettings& settings,
-                       imaging::Bitmap& frame, FileParameters& parameters) {
+                       imaging::Bitmap& frame, FileParameters& parameters, std::span<const std::uint8_t> alpha) {
+  if (!alpha.empty() && !FormatKeepsTransparency(format_index))
+    throw std::invalid_argument("still format " + std::to_string(format_index) + " keeps no transparency");
   ImageFileFormat format;
   switch (format_index) {
     case 1:
@@ -163,7 +168,15 @@ void WriteStillPicture(const std::string& output_name, int format_index, const S
     case 8: WriteIcon(output_name, settings, frame, parameters); return;
     default: throw std::invalid_argument("no still format has index " + std::to_string(format_index));
   }
-  imaging::WriteImageFile(output_name, frame, parameters, format);
+  if (alpha.empty()) {
+    imaging::WriteImageFile(output_name, frame, parameters, format);
+    return;
+  }
+  imaging::AlphaBitmap picture(frame);
+  if (alpha.size() != picture.alpha_plane().size())
+    throw std::invalid_argument("the alpha plane does not match the picture's size");
+  std::copy(alpha.begin(), alpha.end(), picture.alpha_plane().begin());
+  imaging::WriteImageFileWithAlpha(output_name, picture, parameters, format);
 }
 
 }  // namespace gleam::convert

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -23,8 +25,11 @@ FileParameters& ProgramFileParameters();
 // turn `frame` itself into a 1-bit black-and-white picture first (by the GIF encoder's
 // reduction); an icon's transparent colour is applied to the written picture only.
 // Errors of the writers (imaging::ImagingError) and of the reduction pass to the caller;
-// std::invalid_argument for a format index outside 1..8.
+// std::invalid_argument for a format index outside 1..8. With `alpha` (one byte per pixel,
+// row by row) the picture keeps it: still GIF, Targa, TIFF and PNG only (FormatKeepsTransparency),
+// std::invalid_argument for the others.
 void WriteStillPicture(const std::string& output_name, int format_index, const StillSettings& settings,
-                       imaging::Bitmap& frame, FileParameters& parameters);
+                       imaging::Bitmap& frame, FileParameters& parameters,
+                       std::span<const std::uint8_t> alpha = {});
 
 }  // namespace gleam::convert

@@ -96,6 +96,12 @@ TEST(CliAnimation, AnimatedPicturesFollowTheMovieDelayAndLoopChoice) {
     EXPECT_EQ(alpha(47, 0), 0) << "the pale background is left out";
     EXPECT_EQ(alpha(20, 32), 255) << "the blue bar stays";
   }
+  CliResult still = space.Run({"convert", "clip.swf", "-f", "png", "--transparent", "--yes"});
+  ASSERT_EQ(still.status, 0) << still.err;
+  if (std::optional<DecodedPng> png = DecodePngWithPillow(space.path("clip0.png"))) {
+    EXPECT_EQ(png->mode, "RGBA");
+    EXPECT_EQ(png->rgba[0][static_cast<std::size_t>(47 * 4 + 3)], 0) << "the still PNG keeps the alpha too";
+  }
   CliResult webp = space.Run({"convert", "clip.swf", "-f", "webp", "--lossless", "-t", "0.05"});
   ASSERT_EQ(webp.status, 0) << webp.err;
   DecodedWebp decoded = DecodeWebp(space.path("clip.webp"));

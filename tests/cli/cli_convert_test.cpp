@@ -263,6 +263,8 @@ TEST(CliErrors, OneClearLineAndTheRightStatus) {
       {{"convert", "clip.swf", "--crf", "20"}, 2, "option --crf is for the video formats (mp4, webm)"},
       {{"convert", "clip.swf", "-f", "mp4", "--crf", "52"}, 2, "option --crf needs a whole number from 0 to 51"},
       {{"convert", "clip.swf", "-f", "mp4", "--transparent"}, 2, "the MP4 output keeps no transparency"},
+      {{"convert", "clip.swf", "-f", "gif", "--transparent"}, 2, "the animated GIF output keeps no transparency"},
+      {{"convert", "clip.swf", "-f", "jpeg", "--transparent"}, 2, "the JPEG output keeps no transparency"},
       {{"convert", "clip.swf", "-f", "apng", "--lossless"}, 2, "option --lossless is for webp, mp4 and webm"},
       {{"convert", "clip.swf", "--size", "12by3"}, 2, "option --size needs WIDTHxHEIGHT"},
       {{"convert", "clip.swf", "--colour"}, 2, "unknown option --colour"},

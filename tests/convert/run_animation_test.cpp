@@ -96,29 +96,35 @@ TEST(RunAnimation, VideoRunsAtTheMovieRateOverTheStepWithTheMoviesSound) {
 }
 
 TEST(RunAnimation, TransparentRunKeepsAlphaThroughResampling) {
-  RunRig rig("apng_alpha");
-  AnimationRig(rig, kFormatApng);
-  rig.main.end = 2;
-  rig.main.width = 32;  // twice the movie's size: the alpha is resampled too
-  rig.main.height = 24;
-  rig.player.paints_alpha = true;
-  rig.dialog.animation.transparent = true;
-  rig.Run();
-  auto png = test_support::DecodePngWithPillow(rig.dir.path("intro.png"));
-  if (!png) GTEST_SKIP() << "python3 with Pillow is not installed";
-  EXPECT_EQ(png->mode, "RGBA");
-  ASSERT_EQ(png->frames, 1);
-  const auto alpha = [&](int x, int y) {
-    return png->rgba[0][static_cast<std::size_t>((y * 32 + x) * 4 + 3)];
-  };
-  EXPECT_EQ(alpha(2, 12), 0);
-  EXPECT_EQ(alpha(29, 12), 255);
-  rig.player.paints_alpha = false;  // a player that cannot: every picture fails, nothing is made
-  rig.dir.files();
-  std::filesystem::remove(rig.dir.path("intro.png"));
-  RunOutcome outcome = rig.Run();
-  EXPECT_EQ(outcome.failed_count, 1);
-  EXPECT_TRUE(rig.dir.files().empty());
+  // The APNG, and the still PNG as one of the still formats that keep alpha.
+  for (const auto& [format, file] : {std::pair{kFormatApng, "intro.png"}, std::pair{kFormatPng, "intro0.png"}}) {
+    SCOPED_TRACE(file);
+    RunRig rig("apng_alpha");
+    AnimationRig(rig, format);
+    rig.main.end = 2;
+    rig.main.width = 32;  // twice the movie's size: the alpha is resampled too
+    rig.main.height = 24;
+    rig.player.paints_alpha = true;
+    rig.dialog.animation.transparent = true;
+    RunOutcome outcome = rig.Run();
+    EXPECT_EQ(outcome.failed_count, 0) << outcome.last_error;
+    auto png = test_support::DecodePngWithPillow(rig.dir.path(file));
+    if (!png) GTEST_SKIP() << "python3 with Pillow is not installed";
+    EXPECT_EQ(png->mode, "RGBA");
+    ASSERT_EQ(png->frames, 1);
+    const auto alpha = [&](int x, int y) {
+      return png->rgba[0][static_cast<std::size_t>((y * 32 + x) * 4 + 3)];
+    };
+    EXPECT_EQ(alpha(2, 12), 0);
+    EXPECT_EQ(alpha(29, 12), 255);
+    if (format != kFormatApng) continue;
+    rig.player.paints_alpha = false;  // a player that cannot: every picture fails, nothing is made
+    rig.dir.files();
+    std::filesystem::remove(rig.dir.path(file));
+    outcome = rig.Run();
+    EXPECT_EQ(outcome.failed_count, 1);
+    EXPECT_TRUE(rig.dir.files().empty());
+  }
 }
 
 TEST(RunAnimation, CancelledOrFailedRunLeavesNoFile) {

@@ -41,7 +41,7 @@ if im.format == "JPEG":
     print("quant_sum=%d" % sum(im.quantization[0]))
 if im.format == "JPEG2000":
     print("codec=" + getattr(im, "codec", ""))
-rgb = im.convert("RGBA" if im.mode in ("RGBA", "LA", "PA") else "RGB")
+rgb = im.convert("RGBA" if im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info else "RGB")
 print("rgb=" + rgb.convert("RGB").tobytes().hex())
 if rgb.mode == "RGBA":
     print("alpha=" + rgb.getchannel("A").tobytes().hex())

@@ -6,6 +6,7 @@
 #include "imaging/alpha_bitmap.h"
 #include "imaging/black_white.h"
 #include "imaging/file_output.h"
+#include "imaging/gif_writer.h"
 #include "imaging/image_file.h"
 #include "tests/imaging/independent_decoder.h"
 #include "tests/imaging/test_pictures.h"
@@ -266,6 +267,70 @@ TEST(Writers, IconMakesTheChosenColourFullyTransparentAndKeepsNearColoursOpaque)
     const std::size_t near_white = (static_cast<std::size_t>(s / 4) * s + (s - 1 - s / 8)) * 3;
     EXPECT_GE(view.rgb[near_white + 1], 240);
   }
+}
+
+// Alpha kept: PNG, TIFF and Targa as 32-bit RGBA, GIF by one transparent entry (pixels below
+// half opacity clear, the rest opaque), also when the colours fill a whole palette.
+TEST(Writers, AlphaIsKeptByPngTiffTargaAndGif) {
+  if (testing::PillowPython().empty()) GTEST_SKIP() << "Pillow is not installed";
+  testing::TemporaryFolder folder;
+  struct Case {
+    const char* file;
+    ImageFileFormat format;
+    std::function<void(FileParameters&)> set;
+    const char* mode;
+    bool exact_alpha;  // otherwise two levels, by kGifAlphaThreshold
+  };
+  const Case cases[] = {
+      {"a.png", ImageFileFormat::kPng, [](FileParameters&) {}, "RGBA", true},
+      {"a.tif", ImageFileFormat::kTiff, [](FileParameters& p) { p.tiff_compression = TiffCompression::kLzw; },
+       "RGBA", true},
+      {"b.tif", ImageFileFormat::kTiff, [](FileParameters& p) { p.tiff_compression = TiffCompression::kNone; },
+       "RGBA", true},
+      {"a.tga", ImageFileFormat::kTarga, [](FileParameters& p) { p.tga_compressed = true; }, "RGBA", true},
+      {"b.tga", ImageFileFormat::kTarga, [](FileParameters& p) { p.tga_compressed = false; }, "RGBA", true},
+      {"a.gif", ImageFileFormat::kGif, [](FileParameters&) {}, "P", false},
+  };
+  for (const bool full_palette : {false, true}) {
+    // Few colours, or a gradient of far more than 256; alpha runs 0..255 along each row.
+    const Bitmap colour = full_palette ? testing::GradientPicture(64, 40) : testing::FewColourPicture(64, 40, 6);
+    AlphaBitmap picture(colour);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) picture.set_alpha(x, y, static_cast<std::uint8_t>(x * 4 + (x == 63 ? 3 : 0)));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (full_palette ? " gradient" : " few colours"));
+      FileParameters parameters;
+      c.set(parameters);
+      const std::string path = folder.File(c.file);
+      WriteImageFileWithAlpha(path, picture, parameters, c.format);
+      const testing::PillowView view = ReadWithPillow(path);
+      EXPECT_EQ(view.fact("mode"), c.mode);
+      ASSERT_EQ(view.alpha.size(), 64u * 40u);
+      int wrong_alpha = 0, wrong_colour = 0;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y) * 64 + x;
+          const int expected = c.exact_alpha ? picture.alpha(x, y)
+                                             : (picture.alpha(x, y) < kGifAlphaThreshold ? 0 : 255);
+          wrong_alpha += view.alpha[at] != expected;
+          if (expected == 0) continue;
+          const Rgb want = colour.pixel(x, y);
+          const int error = std::abs(view.rgb[3 * at] - want.r) + std::abs(view.rgb[3 * at + 1] - want.g) +
+                            std::abs(view.rgb[3 * at + 2] - want.b);
+          wrong_colour += error > (c.exact_alpha || !full_palette ? 0 : 48);
+        }
+      }
+      EXPECT_EQ(wrong_alpha, 0);
+      EXPECT_EQ(wrong_colour, 0);
+    }
+  }
+  // Formats without alpha say so.
+  EXPECT_THROW(WriteImageFileWithAlpha(folder.File("a.jpg"), AlphaBitmap(testing::FewColourPicture(8, 8, 3)), {}, ImageFileFormat::kJpeg),
+               ImagingError);
+  FileParameters jpeg_tiff;
+  jpeg_tiff.tiff_compression = TiffCompression::kJpeg;
+  EXPECT_THROW(WriteImageFileWithAlpha(folder.File("c.tif"), AlphaBitmap(testing::FewColourPicture(8, 8, 3)), jpeg_tiff, ImageFileFormat::kTiff),
+               ImagingError);
 }
 
 }  // namespace
