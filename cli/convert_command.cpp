@@ -251,6 +251,9 @@ int ConvertCommand(const std::vector<std::string>& words) {
   ApplyAnimationChoices(args, dialog);
   dialog.gif.loop = !args.Has("no-loop");
   ApplyStillChoices(args, dialog.still);
+  if (dialog.animation.transparent && dialog.format == convert::kFormatTiff &&
+      dialog.still.tif_compression == convert::TiffCompressionChoice::kJpeg)
+    throw UsageError("TIFF with jpeg compression keeps no transparency; choose none, lzw or zip");
 
   CliMainSettings main;
   if (auto word = args.Value("interpolation")) main.interpolation = ParseInterpolation(*word);
