@@ -67,21 +67,23 @@ std::shared_ptr<const ClipActions> ReadClipActions(TagContext& context, SwfReade
   auto actions = std::make_shared<ClipActions>();
   try {
     reader.U16();
-    ReadClipEventFlags(reader, version);
+    // Flash Player runs a record only for the events the union names.
+    const std::uint32_t all_events = ReadClipEventFlags(reader, version);
     while (reader.remaining() >= flag_bytes && actions->size() < kMaxClipActions) {
-      const std::uint32_t events = ReadClipEventFlags(reader, version);
-      if (events == 0) break;
+      const std::uint32_t record_events = ReadClipEventFlags(reader, version);
+      if (record_events == 0) break;
+      const std::uint32_t events = record_events & all_events;
       std::size_t size = reader.U32();
       if (size > reader.remaining()) break;
       ClipAction action;
       action.events = events;
-      if (events & kClipKeyPress) {
+      if (record_events & kClipKeyPress) {
         if (size == 0) break;
         action.key_code = reader.U8();
         --size;
       }
       action.actions = context.TakeActions(reader, size);
-      actions->push_back(std::move(action));
+      if (events != 0) actions->push_back(std::move(action));
     }
   } catch (const SwfError&) {
   }

@@ -253,7 +253,11 @@ void Stage::StartChild(DisplayObject& child, int nesting) {
   child.sprite = std::make_unique<SpriteInstance>();
   child.sprite->timeline = &sprite->timeline;
   child.sprite->movie = child.parent ? &MovieOf(*child.parent) : &movie_;
-  if (engine_) Queue(kConstructPriority, {QueuedScript::Kind::kConstruct, child.id, {}, 0, kClipLoad});
+  if (engine_) {
+    // The initialize events of the clips a frame places run before any of them is constructed.
+    Queue(kInitPriority, {QueuedScript::Kind::kEvent, child.id, {}, 0, kClipInitialize});
+    Queue(kConstructPriority, {QueuedScript::Kind::kConstruct, child.id, {}, 0, kClipLoad});
+  }
   std::vector<DisplayObject*> created;
   ApplyCommands(child, 0, created);
   EnterFrame(child, 0, created);

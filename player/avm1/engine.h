@@ -135,6 +135,8 @@ class Engine {
   void ChargeWork(std::uint64_t actions);
   // Counts the interpreter's actions (for the benchmark).
   std::uint64_t actions_run() const { return actions_run_; }
+  // The script function whose body runs, or null at the top level of an action list.
+  const Function* running_function() const { return running_function_; }
   // The next number of the movie's pseudo-random sequence (the same every run), below `limit`.
   std::uint32_t NextRandom(std::uint32_t limit);
 

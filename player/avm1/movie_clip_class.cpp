@@ -16,8 +16,6 @@ namespace {
 // Script depths scripts may create at and remove from.
 constexpr double kLowestScriptDepth = -16384;
 constexpr double kHighestScriptDepth = 2130706427;
-// What Flash reports as the bounds of an object with no content, in pixels.
-constexpr double kEmptyBoundsPixels = 6710886.35;
 
 struct Clip {
   StageEngine* stage = nullptr;
@@ -216,10 +214,11 @@ player::Matrix IntoSpaceOf(Clip& clip, const Value& target) {
   return player::Inverse(player::ConcatenatedMatrix(*other)) * own;
 }
 
-Value BoundsObject(Engine& engine, const player::BoundsBox& box) {
+Value BoundsObject(Engine& engine, StageEngine& stage, const player::BoundsBox& box) {
   Object* result = engine.NewObject();
+  const double empty = stage.EmptyBoundsPixels();
   const auto put = [&](const char* name, double twips) {
-    engine.SetMember(result, engine.Intern(name), Value(box.empty ? kEmptyBoundsPixels : twips / 20.0));
+    engine.SetMember(result, engine.Intern(name), Value(box.empty ? empty : twips / 20.0));
   };
   put("xMin", box.xmin);
   put("xMax", box.xmax);
@@ -231,7 +230,7 @@ Value BoundsObject(Engine& engine, const player::BoundsBox& box) {
 Value GetBounds(Engine& engine, Object* self, const Args& args) {
   Clip clip = ClipOf(engine, self);
   if (!clip) return Value();
-  return BoundsObject(engine, player::ContentBounds(*clip.object, IntoSpaceOf(clip, args[0])));
+  return BoundsObject(engine, *clip.stage, player::ContentBounds(*clip.object, IntoSpaceOf(clip, args[0])));
 }
 
 // Reads x and y of a point object, converts them, and writes them back.
@@ -337,9 +336,10 @@ Value MovieClipConstruct(Engine&, Object*, const Args&) {
 Value RegisterClass(Engine& engine, Object*, const Args& args) {
   StageEngine* stage = StageOf(engine);
   if (!stage || args.size() < 2) return Value(false);
-  const std::uint16_t id = stage->movie().FindExport(engine.ToUtf8(args[0]));
   Object* constructor = args[1].AsObjectOrNull();
-  if (id != 0) stage->RegisterClass(id, constructor && constructor->AsFunction() ? constructor : nullptr);
+  const bool unbinds = args[1].IsNull() || args[1].IsUndefined();
+  if (!unbinds && !(constructor && constructor->AsFunction())) return Value(false);
+  stage->RegisterClass(engine.ToUtf8(args[0]), constructor);
   return Value(true);
 }
 

@@ -91,22 +91,47 @@ Object* StageEngine::ScriptObject(player::DisplayObject& object) {
   // that reach them give their parent's.
   if (kind == ClipKind::kOther && object.parent) return ScriptObject(*object.parent);
   Object* proto = prototypes_[static_cast<int>(kind)];
-  if (kind == ClipKind::kMovieClip) {
-    const auto bound = registered_classes_.find(object.character_id);
-    if (bound != registered_classes_.end() && object.character_id != 0)
-      if (Object* p = engine_.GetMember(bound->second, engine_.atoms.prototype).AsObjectOrNull()) proto = p;
-  }
+  if (kind == ClipKind::kMovieClip)
+    if (Object* bound = RegisteredClass(object))
+      if (Object* p = engine_.GetMember(bound, engine_.atoms.prototype).AsObjectOrNull()) proto = p;
   auto* made =
       engine_.heap().Make<ClipObject>(proto ? proto : engine_.object_prototype(), object.id, kind, this);
   objects_[object.id] = made;
   return made;
 }
 
-void StageEngine::RegisterClass(std::uint16_t character_id, Object* constructor) {
+namespace {
+
+std::string FoldedAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+void StageEngine::RegisterClass(const std::string& name, Object* constructor) {
+  const bool keeps_case = ActivationVersion() >= 7;
+  auto& table = registered_classes_[keeps_case ? 1 : 0];
+  const std::string key = keeps_case ? name : FoldedAscii(name);
   if (constructor)
-    registered_classes_[character_id] = constructor;
+    table[key] = constructor;
   else
-    registered_classes_.erase(character_id);
+    table.erase(key);
+}
+
+Object* StageEngine::RegisteredClass(const player::DisplayObject& object) {
+  if (object.character_id == 0) return nullptr;
+  const player::Movie& movie = stage_.MovieOf(object);
+  const bool keeps_case = movie.header().version >= 7;
+  const auto& table = registered_classes_[keeps_case ? 1 : 0];
+  if (table.empty()) return nullptr;
+  for (const auto& [name, id] : movie.exports()) {
+    if (id != object.character_id) continue;
+    const auto it = table.find(keeps_case ? name : FoldedAscii(name));
+    if (it != table.end()) return it->second;
+  }
+  return nullptr;
 }
 
 player::DisplayObject* StageEngine::Resolve(Object* clip) {
@@ -184,23 +209,33 @@ void StageEngine::ConstructObject(player::DisplayObject& object) {
       if (action.events & events) RunBlock(object, action.actions);
   };
   Object* self = ScriptObject(object);
+  Object* bound = KindOf(object) == ClipKind::kMovieClip ? RegisteredClass(object) : nullptr;
+  // A class registered after the clip was placed (by the frame's init actions) still binds it.
+  if (bound)
+    if (Object* proto = engine_.GetMember(bound, engine_.atoms.prototype).AsObjectOrNull())
+      self->set_proto(proto);
   run_clip_actions(player::kClipConstruct);
   if (Object* init = pending_init_) {
     pending_init_ = nullptr;
     for (String* name : engine_.EnumerableNames(init))
       engine_.SetMember(self, name, engine_.GetMember(init, name));
   }
-  const auto bound = registered_classes_.find(object.character_id);
-  if (bound != registered_classes_.end() && object.character_id != 0 && !object.removed) {
-    const Value constructor(bound->second);
-    if (bound->second->AsFunction()) {
+  if (bound && !object.removed) {
+    const Value constructor(bound);
+    if (bound->AsFunction()) {
       // The constructor runs on the clip itself, as `new` would run it on a new object.
       engine_.Define(self, engine_.atoms.constructor, constructor);
       engine_.Define(self, engine_.atoms.constructor_internal, constructor);
       engine_.CallFromHost(constructor, self, Args());
     }
   }
-  run_clip_actions(player::kClipInitialize);
+  if (KindOf(object) == ClipKind::kMovieClip && !object.removed) {
+    const Value on_construct = engine_.GetMember(self, engine_.Intern("onConstruct"));
+    if (on_construct.IsObject() && on_construct.object()->AsFunction())
+      engine_.CallFromHost(on_construct, self, Args());
+  }
+  // Clips the timeline places had their initialize events from the queue, before this.
+  if (object.placed_by_script) run_clip_actions(player::kClipInitialize);
 }
 
 void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
@@ -210,8 +245,25 @@ void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
 
 void StageEngine::RunBlock(player::DisplayObject& target, const player::ActionBlock& block) {
   if (block.empty() || !block.movie) return;
+  const int version = block.swf_version ? block.swf_version : movie_.header().version;
+  code_versions_.emplace(block.movie.get(), version);
+  running_versions_.push_back(version);
   engine_.RunActions(block.movie, block.offset, std::size_t{block.offset} + block.length,
                      ScriptObject(target));
+  running_versions_.pop_back();
+}
+
+int StageEngine::ActivationVersion() const {
+  if (const Function* function = engine_.running_function()) {
+    const auto it = code_versions_.find(function->code().get());
+    if (it != code_versions_.end()) return it->second;
+  }
+  return running_versions_.empty() ? movie_.header().version : running_versions_.back();
+}
+
+double StageEngine::EmptyBoundsPixels() {
+  if (movie_.header().version >= 8 || ActivationVersion() >= 8) empty_bounds_rounded_ = true;
+  return empty_bounds_rounded_ ? 6710886.4 : 6710886.35;
 }
 
 void StageEngine::RunFrameActions(player::DisplayObject& target, const player::ActionBlock& block) {
@@ -475,7 +527,8 @@ void StageEngine::RemoveSprite(Object* clip) {
 void StageEngine::TraceRoots(Tracer& tracer) {
   for (const auto& [id, object] : objects_) tracer.Mark(object);
   for (Object* proto : prototypes_) tracer.Mark(proto);
-  for (const auto& [id, constructor] : registered_classes_) tracer.Mark(constructor);
+  for (const auto& table : registered_classes_)
+    for (const auto& [name, constructor] : table) tracer.Mark(constructor);
   tracer.Mark(pending_init_);
   for (const std::vector<PendingLoad>* list : {&loads_, &completing_}) {
     for (const PendingLoad& load : *list) {

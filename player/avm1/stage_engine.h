@@ -112,9 +112,18 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void LoadVariables(Object* clip, int level, std::string url);
   // The clip or level a loader's target names: a clip, a level number or a path.
   Object* LoadTarget(const Value& target, int* level);
-  // Object.registerClass: the constructor whose prototype and constructor clips of an exported
-  // symbol get (null removes the binding).
-  void RegisterClass(std::uint16_t character_id, Object* constructor);
+  // Object.registerClass: the constructor whose prototype and constructor clips of the symbol
+  // exported as `name` get (null removes the binding). Movies of version 7 and later share one
+  // table whose names keep their case; older movies share another that ignores case.
+  void RegisterClass(const std::string& name, Object* constructor);
+  // The constructor registered for the symbol `object` shows, or null.
+  Object* RegisteredClass(const player::DisplayObject& object);
+  // The SWF version of the movie whose code runs now (the function's or the action list's).
+  int ActivationVersion() const;
+  // getBounds and getRect of an object with nothing in it report 0x7ffffff twips until a movie
+  // of version 8 or later is at the root or has asked for bounds; from then on, for good, that
+  // value rounded to single precision (2^27 twips).
+  double EmptyBoundsPixels();
 
  private:
   struct PendingLoad {
@@ -147,11 +156,14 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   Object* prototypes_[4] = {};
   Object* pending_init_ = nullptr;
   std::string quality_ = "HIGH";
-  std::unordered_map<std::uint16_t, Object*> registered_classes_;
+  std::unordered_map<std::string, Object*> registered_classes_[2];  // by case rule: ignored, kept
   std::vector<PendingLoad> loads_;
   std::vector<PendingLoad> completing_;  // taken from loads_; kept reachable while they run
   std::unordered_map<const player::Movie*, std::string> movie_urls_;
   std::unordered_set<player::DisplayObjectId> locked_roots_;  // clips whose _lockroot is set
+  std::unordered_map<const void*, int> code_versions_;        // the version of each movie's bytes
+  std::vector<int> running_versions_;                         // of the action lists that run
+  bool empty_bounds_rounded_ = false;
   Engine engine_;  // last: it asks the members above from its constructor on
 };
 

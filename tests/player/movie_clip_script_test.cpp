@@ -160,7 +160,7 @@ const ScriptCase kCases[] = {
        Call(a, "e", "getBounds").Push({"xMin"}).Do(Op::kGetMember).Do(Op::kTrace);
        return a;
      },
-     {"10", "10", "11", "true", "false", "6710886.35"}},
+     {"10", "10", "11", "true", "false", "6710886.4"}},
     {"TextFieldsAreMadeInWholePixelsAndListenToThemselves",
      [] {
        ActionAssembler a;

@@ -48,6 +48,7 @@ class RecordingEngine : public ScriptEngine {
     Event(event == kClipLoad         ? "load"
           : event == kClipUnload     ? "unload"
           : event == kClipEnterFrame ? "enterFrame"
+          : event == kClipInitialize ? "initialize"
                                      : "?",
           object);
   }
@@ -137,10 +138,11 @@ TEST(StageOrder, EventsOfOneFrame) {
   writer.RawTag(12, DoAction({Trace("root 3"), test_support::ActionStop()})).RemoveObject2(1).ShowFrame();
   const std::vector<std::string> expected = {
       // The first frame: construction first, the parent's script, the child's first frame, its load.
-      "construct a", "root 1", "child script", "load a",
-      // Second frame: a construction goes first; enterFrame youngest first, each before its
+      "initialize a", "construct a", "root 1", "child script", "load a",
+      // Second frame: initialize events, then constructions go first; enterFrame youngest first, each before
+      // its
       // timeline moves.
-      "construct b", "enterFrame a", "enterFrame _root", "root 2", "child script", "load b",
+      "initialize b", "construct b", "enterFrame a", "enterFrame _root", "root 2", "child script", "load b",
       // Third: "a" leaves; what it had queued is dropped, its unload runs from the queue and it
       // is forgotten at the end.
       "enterFrame b", "enterFrame _root", "unload a", "root 3", "gone a"};
