@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gleam::avm2 {
 
@@ -10,6 +12,16 @@ namespace gleam::avm2 {
 class AbcError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Bytecode the verifier refuses, with the id of Flash Player's VerifyError and the arguments
+// of its message.
+class VerifyFailure : public AbcError {
+ public:
+  VerifyFailure(int id, std::vector<std::string> args, const std::string& what)
+      : AbcError(what), id(id), args(std::move(args)) {}
+  int id;
+  std::vector<std::string> args;
 };
 
 }  // namespace gleam::avm2

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "player/avm2/vm.h"
 
@@ -33,11 +36,28 @@ std::u16string ObjectToString(VM& vm, const Value& v);
 // The name of a class with "::" between package and name, as getQualifiedClassName gives.
 std::u16string QualifiedClassName(VM& vm, const Value& v);
 
-// Arrays.
+// Arrays: a dense part from index 0, where a missing element is a hole, and the elements
+// far beyond it, sorted by index. The length may run past both (trailing holes).
 class ArrayObject : public Object {
  public:
   ArrayObject() : Object(ObjectKind::kArray) {}
-  std::vector<Value> values;
+  std::vector<Value> values;                            // elements 0..values.size()-1; a hole is ArrayHole()
+  std::vector<std::pair<std::uint32_t, Value>> sparse;  // elements beyond `values`, by index
+
+  std::uint32_t Length() const { return std::max(static_cast<std::uint32_t>(values.size()), length_); }
+  void SetLength(std::uint32_t length);
+  // The array's own element, or null for a hole.
+  const Value* Own(std::uint32_t index) const;
+  void Put(std::uint32_t index, const Value& value);
+  void Remove(std::uint32_t index);
+  // The element as a script reads it: the array's own, else its prototypes'. `present`
+  // tells a hole that no prototype fills apart from a stored undefined.
+  Value Element(VM& vm, std::uint32_t index, bool* present = nullptr);
+  // The own elements in index order.
+  std::vector<std::pair<std::uint32_t, Value>> Entries() const;
+  // Replaces the contents with `entries` (in index order, all below `length`).
+  void Assign(const std::vector<std::pair<std::uint32_t, Value>>& entries, std::uint32_t length);
+
   bool GetKey(VM& vm, const Value& key, Value* out) override;
   bool SetKey(VM& vm, const Value& key, const Value& value) override;
   bool HasKey(VM& vm, const Value& key, bool* has) override;
@@ -46,7 +66,19 @@ class ArrayObject : public Object {
   Value EnumName(VM& vm, std::uint32_t index) override;
   Value EnumValue(VM& vm, std::uint32_t index) override;
   void Trace(Tracer& tracer) const override;
+
+ private:
+  std::uint32_t length_ = 0;
 };
+// The marker of a missing element in an array's dense part: undefined to everyone else.
+inline Value ArrayHole() {
+  Value v;
+  v.integer = 0x686F6C65;
+  return v;
+}
+inline bool IsArrayHole(const Value& v) {
+  return v.tag == Tag::kUndefined && v.integer == 0x686F6C65;
+}
 ArrayObject* AsArray(const Value& v);
 // The array index a key names, if it is one (a whole number below 2^32 - 1).
 bool ArrayIndex(VM& vm, const Value& key, std::uint32_t* index);

@@ -8,8 +8,6 @@
 namespace gleam::avm2 {
 namespace {
 
-constexpr std::uint32_t kMaxDense = 1u << 24;
-
 enum SortFlags : std::uint32_t {
   kCaseInsensitive = 1,
   kDescending = 2,
@@ -18,8 +16,10 @@ enum SortFlags : std::uint32_t {
   kNumeric = 16,
 };
 
+// Walks longer than this visit the own elements only (a length may reach 2^32 - 1).
+constexpr std::uint32_t kWalkLimit = 1u << 20;
+
 Object* AllocArray(VM& vm, ClassObject*) {
-  (void)vm;
   return vm.heap().Make<ArrayObject>();
 }
 
@@ -29,14 +29,17 @@ ArrayObject* This(VM& vm, const Value& self) {
   return array;
 }
 
+std::uint32_t ToLength(VM& vm, const Value& v) {
+  const double d = vm.ToNumber(v);
+  if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0)
+    vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(d)});
+  return static_cast<std::uint32_t>(d);
+}
+
 void ArrayCtor(VM& vm, Object* instance, Args args) {
   auto* array = static_cast<ArrayObject*>(instance);
   if (args.size() == 1 && args[0].IsNumeric()) {
-    const double d = args[0].AsDouble();
-    if (d < 0 || d != std::floor(d) || d > 4294967295.0)
-      vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(d)});
-    if (d > kMaxDense) vm.ThrowError(ErrorType::kError, 1000);
-    array->values.assign(static_cast<std::size_t>(d), Value());
+    array->SetLength(ToLength(vm, args[0]));
     return;
   }
   array->values.assign(args.begin(), args.end());
@@ -47,128 +50,274 @@ Value ArrayCall(VM& vm, ClassObject* klass, Args args) {
 }
 
 Value Length(VM& vm, Value self, Args) {
-  return Value::Uint(static_cast<std::uint32_t>(This(vm, self)->values.size()));
+  return Value::Uint(This(vm, self)->Length());
 }
 
 Value SetLength(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
-  const double d = vm.ToNumber(Arg(args, 0));
-  if (d < 0 || d != std::floor(d) || d > 4294967295.0)
-    vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(d)});
-  array->values.resize(static_cast<std::size_t>(std::min<double>(d, kMaxDense)));
+  array->SetLength(ToLength(vm, Arg(args, 0)));
   return Value();
+}
+
+// Calls `visit(index, value)` for the elements in [start, end) as a script reads them, holes
+// that no prototype fills skipped; over a long range, for the own elements only.
+template <typename Visit>
+void Walk(VM& vm, ArrayObject* array, std::uint32_t start, std::uint32_t end, Visit visit) {
+  if (start >= end) return;
+  if (end - start <= kWalkLimit) {
+    for (std::uint32_t i = start; i < end; ++i) {
+      bool present = false;
+      const Value v = array->Element(vm, i, &present);
+      if (present) visit(i, v);
+    }
+    return;
+  }
+  for (const auto& [index, value] : array->Entries())
+    if (index >= start && index < end) visit(index, value);
 }
 
 Value Push(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
-  if (array->values.size() + args.size() > kMaxDense) vm.ThrowError(ErrorType::kError, 1000);
-  array->values.insert(array->values.end(), args.begin(), args.end());
-  return Value::Uint(static_cast<std::uint32_t>(array->values.size()));
+  for (const Value& v : args) {
+    if (array->Length() == 0xFFFFFFFFu) vm.ThrowError(ErrorType::kRangeError, 1005, {u"4294967296"});
+    array->Put(array->Length(), v);
+  }
+  return Value::Uint(array->Length());
 }
 
+// Removes the last element the array holds and shortens it by one.
 Value Pop(VM& vm, Value self, Args) {
   ArrayObject* array = This(vm, self);
-  if (array->values.empty()) return Value();
-  const Value v = array->values.back();
-  array->values.pop_back();
+  const std::uint32_t length = array->Length();
+  if (length == 0) return Value();
+  Value v;
+  if (!array->sparse.empty()) {
+    v = array->sparse.back().second;
+    array->sparse.pop_back();
+  } else {
+    for (std::size_t i = array->values.size(); i-- > 0;) {
+      if (IsArrayHole(array->values[i])) continue;
+      v = array->values[i];
+      array->Remove(static_cast<std::uint32_t>(i));
+      break;
+    }
+  }
+  array->SetLength(length - 1);
   return v;
 }
 
 Value Shift(VM& vm, Value self, Args) {
   ArrayObject* array = This(vm, self);
-  if (array->values.empty()) return Value();
-  const Value v = array->values.front();
-  array->values.erase(array->values.begin());
-  return v;
+  const std::uint32_t length = array->Length();
+  if (length == 0) return Value();
+  const Value first = array->Element(vm, 0);
+  if (array->sparse.empty()) {
+    if (!array->values.empty()) array->values.erase(array->values.begin());
+    array->SetLength(length - 1);
+    return first;
+  }
+  auto entries = array->Entries();
+  std::vector<std::pair<std::uint32_t, Value>> moved;
+  for (const auto& [index, value] : entries)
+    if (index > 0) moved.emplace_back(index - 1, value);
+  array->Assign(moved, length - 1);
+  return first;
 }
 
 Value Unshift(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
-  array->values.insert(array->values.begin(), args.begin(), args.end());
-  return Value::Uint(static_cast<std::uint32_t>(array->values.size()));
+  const std::uint32_t length = array->Length();
+  const auto count = static_cast<std::uint32_t>(args.size());
+  if (count > 0xFFFFFFFFu - length)
+    vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(double(length) + count)});
+  if (array->sparse.empty()) {
+    array->values.insert(array->values.begin(), args.begin(), args.end());
+    array->SetLength(length + count);
+    return Value::Uint(array->Length());
+  }
+  std::vector<std::pair<std::uint32_t, Value>> moved;
+  for (std::uint32_t i = 0; i < count; ++i) moved.emplace_back(i, args[i]);
+  for (const auto& [index, value] : array->Entries()) moved.emplace_back(index + count, value);
+  array->Assign(moved, length + count);
+  return Value::Uint(array->Length());
+}
+
+// The elements joined by `separator`; undefined and null give empty text.
+std::u16string Joined(VM& vm, ArrayObject* array, const std::u16string& separator, bool locale) {
+  const std::uint32_t length = array->Length();
+  if (length > kWalkLimit * 16) vm.ThrowError(ErrorType::kError, 1000);
+  std::u16string out;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (i) out += separator;
+    const Value v = array->Element(vm, i);
+    if (v.IsNullish()) continue;
+    out += locale ? vm.ToText(vm.CallPublic(v, u"toLocaleString", {})) : vm.ToText(v);
+    vm.CheckMemory();
+  }
+  return out;
 }
 
 Value Join(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
   const std::u16string separator = args.empty() || args[0].IsUndefined() ? u"," : vm.ToText(args[0]);
-  return vm.Str(JoinArray(vm, array->values, separator));
+  return vm.Str(Joined(vm, array, separator, false));
 }
 
 Value ToStringNative(VM& vm, Value self, Args) {
   if (self.IsObject() && self.object == vm.array_class->prototype) return vm.Str(u"");
-  return vm.Str(JoinArray(vm, This(vm, self)->values, u","));
+  return vm.Str(Joined(vm, This(vm, self), u",", false));
 }
 
+Value ToLocaleStringNative(VM& vm, Value self, Args) {
+  if (self.IsObject() && self.object == vm.array_class->prototype) return vm.Str(u"");
+  return vm.Str(Joined(vm, This(vm, self), u",", true));
+}
+
+// The own elements reversed, from index 0; the rest of the length is holes.
 Value Reverse(VM& vm, Value self, Args) {
   ArrayObject* array = This(vm, self);
-  std::reverse(array->values.begin(), array->values.end());
+  const std::uint32_t length = array->Length();
+  if (array->sparse.empty() && array->values.size() == length &&
+      std::none_of(array->values.begin(), array->values.end(), IsArrayHole)) {
+    std::reverse(array->values.begin(), array->values.end());
+    return self;
+  }
+  auto entries = array->Entries();
+  std::vector<std::pair<std::uint32_t, Value>> reversed;
+  std::uint32_t next = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) reversed.emplace_back(next++, it->second);
+  array->Assign(reversed, length);
   return self;
 }
 
-Value Concat(VM& vm, Value self, Args args) {
-  std::vector<Value> values = This(vm, self)->values;
-  for (const Value& v : args) {
-    if (ArrayObject* other = AsArray(v))
-      values.insert(values.end(), other->values.begin(), other->values.end());
-    else
-      values.push_back(v);
-  }
-  return Value::Obj(vm.NewArray(std::move(values)));
+// Appends `source`'s elements (holes kept) at `out`'s end.
+void AppendArray(ArrayObject* out, ArrayObject* source) {
+  const std::uint32_t base = out->Length();
+  const std::uint32_t length = source->Length();
+  for (const auto& [index, value] : source->Entries())
+    if (static_cast<std::uint64_t>(base) + index < 0xFFFFFFFFu) out->Put(base + index, value);
+  out->SetLength(
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(base) + length, 0xFFFFFFFFu)));
 }
 
-std::size_t RelativeIndex(VM& vm, const Value& v, std::size_t size, double fallback) {
+Value Concat(VM& vm, Value self, Args args) {
+  auto* out = static_cast<ArrayObject*>(vm.NewArray());
+  AppendArray(out, This(vm, self));
+  for (const Value& v : args) {
+    if (ArrayObject* other = AsArray(v))
+      AppendArray(out, other);
+    else if (out->Length() < 0xFFFFFFFFu)
+      out->Put(out->Length(), v);
+  }
+  return Value::Obj(out);
+}
+
+// An index counted from the end when negative, clamped to [0, length].
+std::uint32_t RelativeIndex(VM& vm, const Value& v, std::uint32_t length, double fallback) {
   double d = v.IsUndefined() ? fallback : vm.ToNumber(v);
   if (std::isnan(d)) d = 0;
   d = std::trunc(d);
-  if (d < 0) d = std::max(0.0, static_cast<double>(size) + d);
-  return static_cast<std::size_t>(std::min(d, static_cast<double>(size)));
+  if (d < 0) d = std::max(0.0, static_cast<double>(length) + d);
+  return static_cast<std::uint32_t>(std::min(d, static_cast<double>(length)));
 }
 
 Value Slice(VM& vm, Value self, Args args) {
-  const std::vector<Value>& values = This(vm, self)->values;
-  const std::size_t start = RelativeIndex(vm, Arg(args, 0), values.size(), 0);
-  const std::size_t end = RelativeIndex(vm, Arg(args, 1), values.size(), 16777215.0 * 256);
-  if (start >= end) return Value::Obj(vm.NewArray());
-  return Value::Obj(vm.NewArray(std::vector<Value>(values.begin() + start, values.begin() + end)));
+  ArrayObject* array = This(vm, self);
+  const std::uint32_t length = array->Length();
+  const std::uint32_t start = RelativeIndex(vm, Arg(args, 0), length, 0);
+  const std::uint32_t end = RelativeIndex(vm, Arg(args, 1), length, 4294967295.0);
+  auto* out = static_cast<ArrayObject*>(vm.NewArray());
+  Walk(vm, array, start, end, [&](std::uint32_t i, const Value& v) { out->Put(i - start, v); });
+  out->SetLength(end > start ? end - start : 0);
+  return Value::Obj(out);
+}
+
+// Removes `count` elements at `start` and puts `items` in their place; returns the removed.
+ArrayObject* SpliceAt(VM& vm, ArrayObject* array, std::uint32_t start, std::uint32_t count, Args items) {
+  const std::uint32_t length = array->Length();
+  auto* removed = static_cast<ArrayObject*>(vm.NewArray());
+  Walk(vm, array, start, start + count, [&](std::uint32_t i, const Value& v) { removed->Put(i - start, v); });
+  removed->SetLength(count);
+  const auto inserted = static_cast<std::uint32_t>(items.size());
+  const std::uint64_t new_length = std::uint64_t(length) - count + inserted;
+  if (new_length > 0xFFFFFFFFu)
+    vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(double(new_length))});
+  if (array->sparse.empty() && array->values.size() == length) {
+    auto& values = array->values;
+    values.erase(values.begin() + start, values.begin() + start + count);
+    values.insert(values.begin() + start, items.begin(), items.end());
+    array->SetLength(static_cast<std::uint32_t>(new_length));
+    return removed;
+  }
+  std::vector<std::pair<std::uint32_t, Value>> entries;
+  for (const auto& [index, value] : array->Entries()) {
+    if (index < start) entries.emplace_back(index, value);
+  }
+  for (std::uint32_t i = 0; i < inserted; ++i) entries.emplace_back(start + i, items[i]);
+  // The elements after the removed ones move as a script reads them, prototypes' included.
+  Walk(vm, array, start + count, length,
+       [&](std::uint32_t i, const Value& v) { entries.emplace_back(i - count + inserted, v); });
+  array->Assign(entries, static_cast<std::uint32_t>(new_length));
+  return removed;
 }
 
 Value Splice(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
-  auto& values = array->values;
-  if (args.empty()) return Value::Obj(vm.NewArray());
-  const std::size_t start = RelativeIndex(vm, args[0], values.size(), 0);
-  std::size_t count = values.size() - start;
+  if (args.empty()) return Value();
+  const std::uint32_t length = array->Length();
+  const std::uint32_t start = RelativeIndex(vm, args[0], length, 0);
+  std::uint32_t count = length - start;
   if (args.size() > 1) {
-    const double d = vm.ToNumber(args[1]);
-    count = std::isnan(d) || d < 0 ? 0 : static_cast<std::size_t>(std::min(d, static_cast<double>(count)));
+    const double d = std::trunc(vm.ToNumber(args[1]));
+    count = std::isnan(d) || d < 0 ? 0 : static_cast<std::uint32_t>(std::min(d, static_cast<double>(count)));
   }
-  std::vector<Value> removed(values.begin() + start, values.begin() + start + count);
-  values.erase(values.begin() + start, values.begin() + start + count);
-  if (args.size() > 2) values.insert(values.begin() + start, args.begin() + 2, args.end());
-  return Value::Obj(vm.NewArray(std::move(removed)));
+  return Value::Obj(SpliceAt(vm, array, start, count, args.size() > 2 ? args.subspan(2) : Args()));
+}
+
+Value InsertAt(VM& vm, Value self, Args args) {
+  ArrayObject* array = This(vm, self);
+  const std::uint32_t start = RelativeIndex(vm, Arg(args, 0), array->Length(), 0);
+  const Value item = Arg(args, 1);
+  SpliceAt(vm, array, start, 0, Args(&item, 1));
+  return Value();
+}
+
+Value RemoveAt(VM& vm, Value self, Args args) {
+  ArrayObject* array = This(vm, self);
+  const std::uint32_t length = array->Length();
+  const double d = std::trunc(vm.ToNumber(Arg(args, 0)));
+  const double index = std::isnan(d) ? 0 : d < 0 ? std::max(0.0, length + d) : d;
+  if (index >= length) return Value();
+  ArrayObject* removed = SpliceAt(vm, array, static_cast<std::uint32_t>(index), 1, {});
+  return removed->Element(vm, 0);
 }
 
 Value IndexOf(VM& vm, Value self, Args args) {
-  const std::vector<Value>& values = This(vm, self)->values;
+  ArrayObject* array = This(vm, self);
   const Value needle = Arg(args, 0);
-  const std::size_t start = RelativeIndex(vm, Arg(args, 1), values.size(), 0);
-  for (std::size_t i = start; i < values.size(); ++i)
-    if (vm.StrictEquals(values[i], needle)) return Value::Int(static_cast<std::int32_t>(i));
-  return Value::Int(-1);
+  const std::uint32_t length = array->Length();
+  const std::uint32_t start = RelativeIndex(vm, Arg(args, 1), length, 0);
+  std::int64_t found = -1;
+  Walk(vm, array, start, length, [&](std::uint32_t i, const Value& v) {
+    if (found < 0 && vm.StrictEquals(v, needle)) found = i;
+  });
+  return Value::Number(static_cast<double>(found));
 }
 
 Value LastIndexOf(VM& vm, Value self, Args args) {
-  const std::vector<Value>& values = This(vm, self)->values;
+  ArrayObject* array = This(vm, self);
   const Value needle = Arg(args, 0);
-  double from = args.size() > 1 ? vm.ToNumber(args[1]) : 2147483647.0;
-  if (from < 0) from += static_cast<double>(values.size());
-  if (values.empty() || from < 0) return Value::Int(-1);
-  std::size_t i = static_cast<std::size_t>(std::min(from, static_cast<double>(values.size() - 1)));
-  for (;; --i) {
-    if (vm.StrictEquals(values[i], needle)) return Value::Int(static_cast<std::int32_t>(i));
-    if (i == 0) break;
-  }
-  return Value::Int(-1);
+  const std::uint32_t length = array->Length();
+  double from = args.size() > 1 ? std::trunc(vm.ToNumber(args[1])) : 4294967294.0;
+  if (std::isnan(from)) from = 0;
+  if (from < 0) from = std::max(0.0, from + static_cast<double>(length));
+  if (length == 0) return Value::Int(-1);
+  const auto last = static_cast<std::uint32_t>(std::min(from, static_cast<double>(length - 1)));
+  std::int64_t found = -1;
+  Walk(vm, array, 0, last + 1, [&](std::uint32_t i, const Value& v) {
+    if (vm.StrictEquals(v, needle)) found = i;
+  });
+  return Value::Number(static_cast<double>(found));
 }
 
 // every, some, forEach, map, filter: a callback over (element, index, array).
@@ -189,9 +338,17 @@ Value Iterate(VM& vm, Value self, Args args, Iteration kind) {
         closure && closure->bound && !receiver.IsNullish())
       vm.ThrowError(ErrorType::kTypeError, 1510);
   }
-  for (std::size_t i = 0; i < array->values.size(); ++i) {
-    const Value element = array->values[i];
-    const Value call_args[] = {element, Value::Int(static_cast<std::int32_t>(i)), self};
+  const std::uint32_t length = array->Length();
+  std::vector<std::uint32_t> indices;
+  if (length > kWalkLimit) {
+    for (const auto& entry : array->Entries()) indices.push_back(entry.first);
+  }
+  const std::size_t count = length > kWalkLimit ? indices.size() : length;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t i = length > kWalkLimit ? indices[k] : static_cast<std::uint32_t>(k);
+    if (i >= array->Length()) break;
+    const Value element = array->Element(vm, i);
+    const Value call_args[] = {element, Value::Uint(i), self};
     const Value result = vm.Call(callback, receiver.IsNullish() ? Value::Null() : receiver, call_args);
     switch (kind) {
       case Iteration::kEvery:
@@ -285,6 +442,39 @@ bool SortIndices(VM& vm, const std::vector<Value>& values, std::uint32_t flags,
   return !((flags & kUniqueSort) && duplicate);
 }
 
+// The elements as a script reads them; a long sparse array gives its own elements only.
+std::vector<Value> ElementsOf(VM& vm, ArrayObject* array) {
+  std::vector<Value> elements;
+  if (array->Length() > kWalkLimit) {
+    for (const auto& entry : array->Entries()) elements.push_back(entry.second);
+    return elements;
+  }
+  elements.resize(array->Length());
+  Walk(vm, array, 0, array->Length(), [&](std::uint32_t i, const Value& v) { elements[i] = v; });
+  return elements;
+}
+
+// Sorts the array in place (the undefined elements end as holes) or gives the sorted order.
+Value SortedResult(VM& vm, Value self, ArrayObject* array, std::uint32_t flags,
+                   const std::function<int(const Value&, const Value&)>& compare) {
+  const std::vector<Value> elements = ElementsOf(vm, array);
+  std::vector<std::size_t> order;
+  if (!SortIndices(vm, elements, flags, compare, order)) return Value::Int(0);
+  if (flags & kReturnIndexedArray) {
+    std::vector<Value> indices;
+    for (std::size_t i : order) indices.push_back(Value::Int(static_cast<std::int32_t>(i)));
+    return Value::Obj(vm.NewArray(std::move(indices)));
+  }
+  const std::uint32_t length = array->Length();
+  std::vector<std::pair<std::uint32_t, Value>> sorted;
+  for (std::size_t i : order) {
+    if (elements[i].IsUndefined()) break;
+    sorted.emplace_back(static_cast<std::uint32_t>(sorted.size()), elements[i]);
+  }
+  array->Assign(sorted, length);
+  return self;
+}
+
 Value Sort(VM& vm, Value self, Args args) {
   ArrayObject* array = This(vm, self);
   Value comparator;
@@ -305,17 +495,7 @@ Value Sort(VM& vm, Value self, Args args) {
   } else {
     compare = [&](const Value& a, const Value& b) { return CompareDefault(vm, a, b, flags); };
   }
-  std::vector<std::size_t> order;
-  if (!SortIndices(vm, array->values, flags, compare, order)) return Value::Int(0);
-  if (flags & kReturnIndexedArray) {
-    std::vector<Value> indices;
-    for (std::size_t i : order) indices.push_back(Value::Int(static_cast<std::int32_t>(i)));
-    return Value::Obj(vm.NewArray(std::move(indices)));
-  }
-  std::vector<Value> sorted;
-  for (std::size_t i : order) sorted.push_back(array->values[i]);
-  array->values = std::move(sorted);
-  return self;
+  return SortedResult(vm, self, array, flags, compare);
 }
 
 Value SortOn(VM& vm, Value self, Args args) {
@@ -347,129 +527,10 @@ Value SortOn(VM& vm, Value self, Args args) {
     }
     return 0;
   };
-  std::vector<std::size_t> order;
-  if (!SortIndices(vm, array->values, flags, compare, order)) return Value::Int(0);
-  if (flags & kReturnIndexedArray) {
-    std::vector<Value> indices;
-    for (std::size_t i : order) indices.push_back(Value::Int(static_cast<std::int32_t>(i)));
-    return Value::Obj(vm.NewArray(std::move(indices)));
-  }
-  std::vector<Value> sorted;
-  for (std::size_t i : order) sorted.push_back(array->values[i]);
-  array->values = std::move(sorted);
-  return self;
+  return SortedResult(vm, self, array, flags, compare);
 }
 
 }  // namespace
-
-ArrayObject* AsArray(const Value& v) {
-  if (v.IsObject() && v.object->kind() == ObjectKind::kArray) return static_cast<ArrayObject*>(v.object);
-  return nullptr;
-}
-
-bool ArrayIndex(VM& vm, const Value& key, std::uint32_t* index) {
-  if (key.tag == Tag::kInt) {
-    if (key.integer < 0) return false;
-    *index = static_cast<std::uint32_t>(key.integer);
-    return true;
-  }
-  if (key.tag == Tag::kNumber) {
-    const double d = key.number;
-    if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
-      *index = static_cast<std::uint32_t>(d);
-      return true;
-    }
-    return false;
-  }
-  if (key.tag == Tag::kString) {
-    const std::u16string& s = key.string->text();
-    if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
-    std::uint64_t value = 0;
-    for (char16_t c : s) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value >= 4294967295ull) return false;
-    *index = static_cast<std::uint32_t>(value);
-    return true;
-  }
-  (void)vm;
-  return false;
-}
-
-std::u16string JoinArray(VM& vm, const std::vector<Value>& values, const std::u16string& separator) {
-  std::u16string out;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) out += separator;
-    if (!values[i].IsNullish()) out += vm.ToText(values[i]);
-  }
-  return out;
-}
-
-bool ArrayObject::GetKey(VM& vm, const Value& key, Value* out) {
-  std::uint32_t index;
-  if (!ArrayIndex(vm, key, &index)) return false;
-  if (index < values.size()) {
-    *out = values[index];
-    return true;
-  }
-  if (DynamicProperties* dyn = dynamic_if_any())
-    if (dyn->Find(vm.Intern(vm.ToString(key)))) return false;
-  *out = Value();
-  return true;
-}
-
-bool ArrayObject::SetKey(VM& vm, const Value& key, const Value& value) {
-  std::uint32_t index;
-  if (!ArrayIndex(vm, key, &index)) return false;
-  if (index >= kMaxDense) return false;  // far beyond the dense part: an ordinary property
-  if (index >= values.size()) values.resize(index + 1);
-  values[index] = value;
-  return true;
-}
-
-bool ArrayObject::HasKey(VM& vm, const Value& key, bool* has) {
-  std::uint32_t index;
-  if (!ArrayIndex(vm, key, &index) || index >= values.size()) return false;
-  *has = !values[index].IsUndefined();
-  return true;
-}
-
-bool ArrayObject::DeleteKey(VM& vm, const Value& key, bool* deleted) {
-  std::uint32_t index;
-  if (!ArrayIndex(vm, key, &index) || index >= values.size()) return false;
-  values[index] = Value();
-  *deleted = true;
-  return true;
-}
-
-std::uint32_t ArrayObject::EnumCount() const {
-  return static_cast<std::uint32_t>(values.size()) + Object::EnumCount();
-}
-
-Value ArrayObject::EnumName(VM& vm, std::uint32_t index) {
-  if (index >= 1 && index <= values.size()) {
-    return values[index - 1].IsUndefined() ? Value() : vm.Str(NumberToString(index - 1));
-  }
-  return Object::EnumName(vm, index - static_cast<std::uint32_t>(values.size()));
-}
-
-Value ArrayObject::EnumValue(VM& vm, std::uint32_t index) {
-  if (index >= 1 && index <= values.size()) return values[index - 1];
-  return Object::EnumValue(vm, index - static_cast<std::uint32_t>(values.size()));
-}
-
-void ArrayObject::Trace(Tracer& tracer) const {
-  Object::Trace(tracer);
-  for (const Value& v : values) TraceValue(tracer, v);
-}
-
-Object* VM::NewArray(std::vector<Value> values) {
-  ArrayObject* array = heap_.Make<ArrayObject>();
-  array->Init(array_class, array_class->instance_traits, array_class->prototype);
-  array->values = std::move(values);
-  return array;
-}
 
 void InstallArrayClass(VM& vm) {
   ClassObject* array = vm.array_class = vm.DefineClass(u"", u"Array", vm.object_class, AllocArray);
@@ -484,7 +545,9 @@ void InstallArrayClass(VM& vm) {
       {u"unshift", Unshift},
       {u"join", Join},
       {u"toString", ToStringNative},
-      {u"toLocaleString", ToStringNative},
+      {u"toLocaleString", ToLocaleStringNative},
+      {u"insertAt", InsertAt},
+      {u"removeAt", RemoveAt},
       {u"reverse", Reverse},
       {u"concat", Concat},
       {u"slice", Slice},

@@ -135,9 +135,10 @@ Value VectorCall(VM& vm, ClassObject* klass, Args args) {
   Object* out = vm.ConstructClass(klass, {});
   auto* vector = static_cast<VectorObject*>(out);
   std::vector<Value> items;
-  if (ArrayObject* array = AsArray(source))
-    items = array->values;
-  else if (VectorObject* other = AsVector(source))
+  if (ArrayObject* array = AsArray(source)) {
+    if (array->Length() > (1u << 24)) vm.ThrowError(ErrorType::kError, 1000);
+    for (std::uint32_t i = 0; i < array->Length(); ++i) items.push_back(array->Element(vm, i));
+  } else if (VectorObject* other = AsVector(source))
     items = other->values;
   else
     vm.ThrowError(ErrorType::kTypeError, 1034, {vm.ClassNameOf(source), klass->full_name});
@@ -360,7 +361,12 @@ Value Sort(VM& vm, Value self, Args args) {
   // Sorting is Array's: copy out, sort with the same arguments, copy back.
   Object* array = vm.NewArray(vector->values);
   vm.CallPublic(Value::Obj(array), u"sort", args);
-  vector->values = static_cast<ArrayObject*>(array)->values;
+  std::vector<Value> sorted = static_cast<ArrayObject*>(array)->values;
+  // Array's sort leaves the undefined elements as holes at the end.
+  sorted.resize(vector->values.size());
+  for (Value& v : sorted)
+    if (IsArrayHole(v)) v = Value();
+  vector->values = std::move(sorted);
   return self;
 }
 

@@ -68,9 +68,15 @@ TypeRef VM::MakeTypeRef(AbcUnit* unit, std::uint32_t index) {
 
 Code& VM::CodeFor(MethodInfo* method) {
   if (!method->code) {
-    if (!method->body) ThrowError(ErrorType::kVerifyError, 1001, {method->name});
+    const std::u16string shown_name = method->name.empty() ? u"Function/<anonymous>()" : method->name + u"()";
+    if (!method->body) ThrowError(ErrorType::kVerifyError, 1001, {shown_name});
     try {
       method->code = std::make_unique<Code>(VerifyBody(*method->unit->file, *method->body));
+    } catch (const VerifyFailure& failure) {
+      std::vector<std::u16string> args;
+      if (failure.id == 1011) args.push_back(shown_name);
+      for (const std::string& arg : failure.args) args.push_back(Utf8ToUtf16(arg));
+      ThrowError(ErrorType::kVerifyError, failure.id, args);
     } catch (const AbcError& error) {
       throw ScriptException{
           Value::Obj(ConstructClass(error_classes[static_cast<int>(ErrorType::kVerifyError)],

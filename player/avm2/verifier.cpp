@@ -1,5 +1,6 @@
 #include "player/avm2/verifier.h"
 
+#include <algorithm>
 #include <string>
 
 #include "player/avm2/avm2_error.h"
@@ -208,6 +209,7 @@ class CodeReader {
     if (value & 0x800000) value |= 0xFF000000u;
     return static_cast<std::int32_t>(value);
   }
+  void Seek(std::size_t pos) { pos_ = pos; }
   [[noreturn]] void Fail(const std::string& what) const {
     throw AbcError("Verify error at code offset " + std::to_string(pos_) + ": " + what);
   }
@@ -219,6 +221,11 @@ class CodeReader {
 
 [[noreturn]] void Refuse(std::size_t index, const std::string& what) {
   throw AbcError("Verify error at instruction " + std::to_string(index) + ": " + what);
+}
+
+[[noreturn]] void Refuse(std::size_t index, int id, std::vector<std::string> args, const std::string& what) {
+  throw VerifyFailure(id, std::move(args),
+                      "Verify error at instruction " + std::to_string(index) + ": " + what);
 }
 
 // Values a multiname takes from the stack besides the object.
@@ -400,10 +407,13 @@ Effect EffectOf(const AbcFile& file, const Instruction& in, std::size_t index) {
 
 void CheckOperands(const AbcFile& file, const AbcMethodBody& body, const Instruction& in, std::size_t index) {
   auto in_range = [&](std::uint32_t value, std::size_t size, const char* what) {
-    if (value >= size) Refuse(index, std::string(what) + " index out of range");
+    if (value >= size)
+      Refuse(index, 1032, {std::to_string(value), std::to_string(size)},
+             std::string(what) + " index out of range");
   };
   auto reg = [&](std::uint32_t r) {
-    if (r >= body.local_count) Refuse(index, "register " + std::to_string(r) + " beyond the local count");
+    if (r >= body.local_count)
+      Refuse(index, 1025, {std::to_string(r)}, "register " + std::to_string(r) + " beyond the local count");
   };
   switch (in.op) {
     case kPushString:
@@ -414,8 +424,16 @@ void CheckOperands(const AbcFile& file, const AbcMethodBody& body, const Instruc
     case kPushDouble: in_range(in.a, file.doubles.size(), "double"); break;
     case kPushNamespace: in_range(in.a, file.namespaces.size(), "namespace"); break;
     case kNewFunction:
-    case kCallStatic: in_range(in.a, file.methods.size(), "method"); break;
-    case kNewClass: in_range(in.a, file.classes.size(), "class"); break;
+    case kCallStatic:
+      if (in.a >= file.methods.size())
+        Refuse(index, 1027, {std::to_string(in.a), std::to_string(file.methods.size())},
+               "method index out of range");
+      break;
+    case kNewClass:
+      if (in.a >= file.classes.size())
+        Refuse(index, 1060, {std::to_string(in.a), std::to_string(file.classes.size())},
+               "class index out of range");
+      break;
     case kNewCatch: in_range(in.a, body.exceptions.size(), "exception"); break;
     case kCoerce:
     case kAsType:
@@ -464,56 +482,117 @@ Code VerifyBody(const AbcFile& file, const AbcMethodBody& body) {
   std::vector<std::int32_t> index_at(size + 1, -1);
   std::vector<std::int64_t> raw_targets;  // byte offsets of branch targets, per instruction
   std::vector<std::vector<std::int64_t>> raw_switch;
-  CodeReader reader(body.code);
-  while (!reader.AtEnd()) {
-    const std::size_t start = reader.pos();
+  // Only the code that control reaches is decoded, as Flash Player does: from offset 0 and
+  // from the targets of handlers whose range covers reached code.
+  struct Decoded {
     Instruction in;
-    in.op = reader.U8();
+    std::size_t end = 0;
     std::int64_t target = -1;
-    switch (OperandsOf(in.op)) {
-      case Operands::kNone: break;
-      case Operands::kU30: in.a = reader.U30(); break;
-      case Operands::kU30U30:
-        in.a = reader.U30();
-        in.b = reader.U30();
-        break;
-      case Operands::kU8: in.a = reader.U8(); break;
-      case Operands::kBranch: {
-        const std::int32_t offset = reader.S24();
-        target = static_cast<std::int64_t>(reader.pos()) + offset;
-        break;
+    std::int32_t switch_index = -1;
+  };
+  std::vector<std::int32_t> decoded_at(size + 1, -1);
+  std::vector<Decoded> decoded;
+  std::vector<std::size_t> pending{0};
+  CodeReader reader(body.code);
+  auto branch_target = [&](std::int64_t offset) {
+    if (offset < 0 || offset >= static_cast<std::int64_t>(size))
+      throw VerifyFailure(1021, {},
+                          "Verify error: branch target " + std::to_string(offset) + " outside the code");
+    pending.push_back(static_cast<std::size_t>(offset));
+  };
+  auto decode_reachable = [&] {
+    while (!pending.empty()) {
+      const std::size_t start = pending.back();
+      pending.pop_back();
+      if (decoded_at[start] >= 0) continue;
+      if (start >= size) throw VerifyFailure(1020, {}, "Verify error: code runs off the end of the body");
+      reader.Seek(start);
+      Decoded d;
+      Instruction& in = d.in;
+      in.op = reader.U8();
+      switch (OperandsOf(in.op)) {
+        case Operands::kNone: break;
+        case Operands::kU30: in.a = reader.U30(); break;
+        case Operands::kU30U30:
+          in.a = reader.U30();
+          in.b = reader.U30();
+          break;
+        case Operands::kU8: in.a = reader.U8(); break;
+        case Operands::kBranch: {
+          const std::int32_t offset = reader.S24();
+          d.target = static_cast<std::int64_t>(reader.pos()) + offset;
+          break;
+        }
+        case Operands::kSwitch: {
+          std::vector<std::int64_t> targets;
+          const std::int32_t default_offset = reader.S24();
+          const std::uint32_t count = reader.U30();
+          if (count >= size) reader.Fail("lookupswitch case count beyond the code");
+          d.target = static_cast<std::int64_t>(start) + default_offset;
+          for (std::uint32_t i = 0; i <= count; ++i)
+            targets.push_back(static_cast<std::int64_t>(start) + reader.S24());
+          for (std::int64_t t : targets) branch_target(t);
+          in.b = count + 1;
+          raw_switch.push_back(std::move(targets));
+          d.switch_index = static_cast<std::int32_t>(raw_switch.size() - 1);
+          break;
+        }
+        case Operands::kDebug:
+          reader.U8();
+          reader.U30();
+          reader.U8();
+          reader.U30();
+          break;
+        case Operands::kUnknown:
+          throw VerifyFailure(1011, {std::to_string(in.op), std::to_string(start)},
+                              "Verify error at code offset " + std::to_string(start) + ": unknown opcode " +
+                                  std::to_string(in.op));
       }
-      case Operands::kSwitch: {
-        std::vector<std::int64_t> targets;
-        const std::int32_t default_offset = reader.S24();
-        const std::uint32_t count = reader.U30();
-        if (count >= size) reader.Fail("lookupswitch case count beyond the code");
-        target = static_cast<std::int64_t>(start) + default_offset;
-        for (std::uint32_t i = 0; i <= count; ++i)
-          targets.push_back(static_cast<std::int64_t>(start) + reader.S24());
-        in.b = count + 1;
-        raw_switch.push_back(std::move(targets));
-        in.a = static_cast<std::uint32_t>(raw_switch.size() - 1);
-        break;
-      }
-      case Operands::kDebug:
-        reader.U8();
-        reader.U30();
-        reader.U8();
-        reader.U30();
-        break;
-      case Operands::kUnknown: reader.Fail("unknown opcode " + std::to_string(in.op));
+      if (in.op == kPushShort) in.a = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.a << 2) >> 2);
+      d.end = reader.pos();
+      if (d.target >= 0 || OperandsOf(in.op) == Operands::kBranch) branch_target(d.target);
+      const bool ends = in.op == kJump || in.op == kLookupSwitch || in.op == kThrow || in.op == kReturnVoid ||
+                        in.op == kReturnValue;
+      if (!ends) pending.push_back(d.end);
+      decoded_at[start] = static_cast<std::int32_t>(decoded.size());
+      decoded.push_back(std::move(d));
     }
-    if (in.op == kPushShort) in.a = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.a << 2) >> 2);
-    index_at[start] = static_cast<std::int32_t>(code.instructions.size());
-    code.instructions.push_back(in);
-    raw_targets.push_back(target);
+  };
+  if (size == 0) throw VerifyFailure(1043, {"0"}, "Verify error: empty method body");
+  decode_reachable();
+  std::vector<std::uint32_t> reached_before(size + 1, 0);  // decoded offsets below each offset
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t o = 0; o < size; ++o) reached_before[o + 1] = reached_before[o] + (decoded_at[o] >= 0);
+    for (const AbcException& exception : body.exceptions) {
+      if (exception.target >= size || decoded_at[exception.target] >= 0) continue;
+      const std::size_t from = std::min<std::size_t>(exception.from, size);
+      const std::size_t to = std::min<std::size_t>(exception.to, size);
+      if (from >= to || reached_before[to] == reached_before[from]) continue;
+      pending.push_back(exception.target);
+      grew = true;
+    }
+    decode_reachable();
+  }
+  // Instructions in code order; one that starts inside another was a branch into its middle.
+  std::size_t previous_end = 0;
+  for (std::size_t offset = 0; offset < size; ++offset) {
+    if (decoded_at[offset] < 0) continue;
+    if (offset < previous_end)
+      throw VerifyFailure(1021, {},
+                          "Verify error: branch target " + std::to_string(offset) + " inside an instruction");
+    Decoded& d = decoded[decoded_at[offset]];
+    previous_end = d.end;
+    if (d.switch_index >= 0) d.in.a = static_cast<std::uint32_t>(d.switch_index);
+    index_at[offset] = static_cast<std::int32_t>(code.instructions.size());
+    code.instructions.push_back(d.in);
+    raw_targets.push_back(d.target);
   }
   const std::size_t count = code.instructions.size();
-  if (count == 0) throw AbcError("Verify error: empty method body");
+  if (count == 0) throw VerifyFailure(1043, {"0"}, "Verify error: empty method body");
   auto resolve = [&](std::int64_t offset, std::size_t from) -> std::int32_t {
     if (offset < 0 || offset >= static_cast<std::int64_t>(size) || index_at[offset] < 0)
-      Refuse(from, "branch target " + std::to_string(offset) + " is not an instruction");
+      Refuse(from, 1021, {}, "branch target " + std::to_string(offset) + " is not an instruction");
     return index_at[offset];
   };
   for (std::size_t i = 0; i < count; ++i) {
@@ -537,8 +616,13 @@ Code VerifyBody(const AbcFile& file, const AbcMethodBody& body) {
     Handler handler;
     handler.from = at_or_after(exception.from);
     handler.to = at_or_after(exception.to);
-    if (index_at[exception.target] < 0) Refuse(0, "exception target is not an instruction");
-    handler.target = static_cast<std::uint32_t>(index_at[exception.target]);
+    if (exception.target >= size || exception.from > exception.to || exception.to > size)
+      Refuse(0, 1054, {}, "exception range or target outside the code");
+    // A handler over no reached code stays in the table (catch indices count it) but is dead.
+    if (handler.from < handler.to) {
+      if (index_at[exception.target] < 0) Refuse(0, 1021, {}, "exception target is not an instruction");
+      handler.target = static_cast<std::uint32_t>(index_at[exception.target]);
+    }
     handler.type = exception.type;
     handler.var_name = exception.var_name;
     code.handlers.push_back(handler);
@@ -555,8 +639,12 @@ Code VerifyBody(const AbcFile& file, const AbcMethodBody& body) {
     if (h.stack < 0) {
       h = {stack, scope};
       work.push_back(static_cast<std::uint32_t>(target));
-    } else if (h.stack != stack || h.scope != scope) {
-      Refuse(from, "stack or scope depth unbalanced at a join");
+    } else if (h.stack != stack) {
+      Refuse(from, 1030, {std::to_string(h.stack), std::to_string(stack)},
+             "stack depth unbalanced at a join");
+    } else if (h.scope != scope) {
+      Refuse(from, 1031, {std::to_string(h.scope), std::to_string(scope)},
+             "scope depth unbalanced at a join");
     }
   };
   reach(0, 0, 0, 0);
@@ -572,17 +660,18 @@ Code VerifyBody(const AbcFile& file, const AbcMethodBody& body) {
     int stack = heights[i].stack, scope = heights[i].scope;
     if (in.op == kGetScopeObject && static_cast<int>(in.a) >= scope)
       Refuse(i, "scope index beyond the scope stack");
-    if (stack < effect.pop) Refuse(i, "stack underflow");
+    if (stack < effect.pop) Refuse(i, 1024, {}, "stack underflow");
     stack += effect.push - effect.pop;
-    if (stack > max_stack) Refuse(i, "stack overflow (max_stack " + std::to_string(max_stack) + ")");
+    if (stack > max_stack)
+      Refuse(i, 1023, {}, "stack overflow (max_stack " + std::to_string(max_stack) + ")");
     scope += effect.scope;
-    if (scope < 0) Refuse(i, "scope stack underflow");
-    if (scope > max_scope) Refuse(i, "scope stack overflow");
+    if (scope < 0) Refuse(i, 1018, {}, "scope stack underflow");
+    if (scope > max_scope) Refuse(i, 1017, {}, "scope stack overflow");
     if (in.target >= 0) reach(static_cast<std::size_t>(in.target), stack, scope, i);
     if (in.op == kLookupSwitch)
       for (std::uint32_t k = 0; k < in.b; ++k) reach(code.switch_targets[in.a + k], stack, scope, i);
     if (!effect.ends) {
-      if (i + 1 >= count) Refuse(i, "code runs off the end of the body");
+      if (i + 1 >= count) Refuse(i, 1020, {}, "code runs off the end of the body");
       reach(i + 1, stack, scope, i);
     }
   }

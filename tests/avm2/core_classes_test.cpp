@@ -97,6 +97,69 @@ TEST(CoreClasses, Array) {
   });
 }
 
+// local1 = new Array(5) with [1] = "b", [2] = "c", and Array.prototype[3] = "p".
+W& HoleyArray(W& c) {
+  New(
+      c, "Array", [](W& a) { a.PushInt(5); }, 1)
+      .Op(kSetLocal1);
+  c.Op(kGetLocal1).PushInt(1).PushString("b").SetIndex();
+  c.Op(kGetLocal1).PushInt(2).PushString("c").SetIndex();
+  c.GetLex("Array").GetProperty("prototype").PushInt(3).PushString("p").SetIndex();
+  return c;
+}
+
+W& JoinLocal1(W& c) {
+  return c.Op(kGetLocal1).PushString("|").CallProperty("join", 1);
+}
+
+TEST(CoreClasses, ArrayHoles) {
+  ExpectValues({
+      {"a hole reads through the prototype", [](W& c) { JoinLocal1(HoleyArray(c)); }, "|b|c|p|"},
+      {"pop takes the last element held and shortens by one",
+       [](W& c) {
+         HoleyArray(c).Op(kGetLocal1).CallProperty("pop", 0);
+         c.Op(kGetLocal1).GetProperty("length");
+         JoinLocal1(c).OpU30(kNewArray, 3);
+       },
+       "c,4,|b||p"},
+      {"shift moves the holes along",
+       [](W& c) {
+         HoleyArray(c).Op(kGetLocal1).CallProperty("shift", 0).Op(kPop);
+         JoinLocal1(c);
+       },
+       "b|c||p"},
+      {"reverse packs the held elements at the start",
+       [](W& c) {
+         HoleyArray(c).Op(kGetLocal1).CallProperty("reverse", 0).Op(kPop);
+         JoinLocal1(c);
+       },
+       "c|b||p|"},
+      {"splice moves what the prototype lends",
+       [](W& c) {
+         HoleyArray(c).Op(kGetLocal1).PushInt(0).PushInt(1).CallProperty("splice", 2).Op(kPop);
+         JoinLocal1(c);
+       },
+       "b|c|p|p"},
+      {"an index far beyond the dense part",
+       [](W& c) {
+         c.OpU30(kNewArray, 0).Op(kSetLocal1);
+         c.Op(kGetLocal1).PushDouble(4e9).PushInt(7).SetIndex();
+         c.Op(kGetLocal1).GetProperty("length");
+         c.Op(kGetLocal1).CallProperty("pop", 0);
+         c.Op(kGetLocal1).GetProperty("length").OpU30(kNewArray, 3);
+       },
+       "4000000001,7,4000000000"},
+      {"removeAt beyond the length changes nothing",
+       [](W& c) {
+         Ints(c, {1, 2}).Op(kSetLocal1);
+         c.Op(kGetLocal1).PushInt(5).CallProperty("removeAt", 1);
+         c.Op(kGetLocal1).PushInt(-1).CallProperty("removeAt", 1);
+         JoinLocal1(c).OpU30(kNewArray, 3);
+       },
+       ",2,1"},
+  });
+}
+
 TEST(CoreClasses, String) {
   ExpectValues({
       {"substr with negative start",
