@@ -77,6 +77,13 @@ void InstallErrorClasses(VM& vm) {
   vm.DefineProtoMethod(error, u"getStackTrace", GetStackTrace, 0);
   vm.DefineConstant(error, u"length", Value::Int(1));
   vm.error_classes[static_cast<int>(ErrorType::kError)] = error;
+  // Error.prototype is an Error (without the instance variables) named "Error".
+  Object* prototype = AllocError(vm, error);
+  prototype->Init(error, vm.object_class->instance_traits, error->prototype->proto());
+  prototype->dynamic() = *error->prototype->dynamic_if_any();
+  prototype->dynamic().Set(vm.Intern(u"name"), vm.Str(u"Error"), false);
+  prototype->dynamic().Set(vm.Intern(u"message"), vm.Str(u"Error"), false);
+  error->prototype = prototype;
   const std::pair<ErrorType, const char16_t*> top_level[] = {
       {ErrorType::kDefinitionError, u"DefinitionError"},
       {ErrorType::kEvalError, u"EvalError"},
@@ -93,10 +100,13 @@ void InstallErrorClasses(VM& vm) {
     ClassObject* klass = vm.DefineClass(package, name, base);
     klass->is_sealed = false;
     klass->native_call = ErrorCall;
-    // The class's name is the default `name` of its instances.
-    Traits* traits = klass->instance_traits;
-    const PropKey key{vm.public_ns(), vm.Intern(u"name")};
-    traits->slots[traits->bindings[key].slot].initial = vm.Str(name);
+    klass->prototype->dynamic().Set(vm.Intern(u"name"), vm.Str(name), false);
+    // The top-level classes name their instances; the flash.errors classes leave "Error".
+    if (package.empty()) {
+      Traits* traits = klass->instance_traits;
+      const PropKey key{vm.public_ns(), vm.Intern(u"name")};
+      traits->slots[traits->bindings[key].slot].initial = vm.Str(name);
+    }
     vm.DefineConstant(klass, u"length", Value::Int(1));
     return klass;
   };

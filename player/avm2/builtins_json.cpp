@@ -271,7 +271,7 @@ class Stringifier {
       case Tag::kObject: break;
     }
     Object* o = v.object;
-    if (o->kind() == ObjectKind::kFunction || o->kind() == ObjectKind::kClass) return false;
+    if (o->kind() == ObjectKind::kFunction) return false;
     for (Object* seen : stack_)
       if (seen == o) vm_.ThrowError(ErrorType::kTypeError, 1129);
     if (stack_.size() >= 512) vm_.ThrowError(ErrorType::kError, 1023);
@@ -324,19 +324,24 @@ class Stringifier {
     }
     return Value();
   }
-  // Public variables and getters of the class, then dynamic properties.
+  // Public variables and constants of the class in slot order, then its getters in the order
+  // they were declared, then dynamic properties.
   std::vector<std::pair<std::u16string, Value>> Properties(Object* o) {
     std::vector<std::pair<std::u16string, Value>> out;
     if (Traits* traits = o->traits(); traits && o->klass() && o->klass() != vm_.object_class) {
+      std::vector<std::pair<std::int32_t, const PropKey*>> slots, getters;
       for (const auto& [key, binding] : traits->bindings) {
         if (key.ns != vm_.public_ns()) continue;
-        if (binding.kind == BindingKind::kSlot || binding.kind == BindingKind::kConst) {
-          out.push_back({key.name->text(), o->slots()[binding.slot]});
-        } else if (binding.kind == BindingKind::kAccessor && binding.getter >= 0) {
-          out.push_back(
-              {key.name->text(), vm_.CallMethodEntry(traits->vtable[binding.getter], Value::Obj(o), {})});
-        }
+        if (binding.kind == BindingKind::kSlot || binding.kind == BindingKind::kConst)
+          slots.emplace_back(binding.slot, &key);
+        else if (binding.kind == BindingKind::kAccessor && binding.getter >= 0)
+          getters.emplace_back(binding.getter, &key);
       }
+      std::sort(slots.begin(), slots.end());
+      std::sort(getters.begin(), getters.end());
+      for (const auto& [slot, key] : slots) out.push_back({key->name->text(), o->slots()[slot]});
+      for (const auto& [getter, key] : getters)
+        out.push_back({key->name->text(), vm_.CallMethodEntry(traits->vtable[getter], Value::Obj(o), {})});
     }
     for (std::uint32_t i = 1; i <= o->EnumCount(); ++i) {
       const Value name = o->EnumName(vm_, i);
@@ -363,7 +368,8 @@ Value Stringify(VM& vm, Value, Args args) {
     gap = space.string->text().substr(0, 10);
   }
   const Value replacer = Arg(args, 1);
-  if (!replacer.IsNullish() && !AsArray(replacer) &&
+  // Only null stands for no replacer: an undefined one given is refused like any other.
+  if (args.size() > 1 && !replacer.IsNull() && !AsArray(replacer) &&
       !(replacer.IsObject() && replacer.object->kind() == ObjectKind::kFunction))
     vm.ThrowError(ErrorType::kTypeError, 1131);
   Stringifier stringifier(vm, replacer, gap);

@@ -1,4 +1,5 @@
 // Object, Class, Function, the top-level functions, and the helpers that define natives.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,10 +19,10 @@ std::u16string QualifiedClassName(VM& vm, const Value& v) {
   if (v.IsUndefined()) return u"void";
   if (v.IsObject() && v.object->kind() == ObjectKind::kClass)
     return static_cast<ClassObject*>(v.object)->full_name;
-  if (v.tag == Tag::kInt) return v.integer >= 0 || true ? u"int" : u"Number";
-  if (v.tag == Tag::kNumber) {
-    const double d = v.number;
-    if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0 && !(d == 0 && std::signbit(d)))
+  // Flash Player keeps whole numbers of 29 bits as int and all others as Number.
+  if (v.IsNumeric()) {
+    const double d = v.AsDouble();
+    if (d == std::floor(d) && d >= -268435456.0 && d <= 268435455.0 && !(d == 0 && std::signbit(d)))
       return u"int";
     return u"Number";
   }
@@ -181,6 +182,8 @@ Value Trace(VM& vm, Value, Args args) {
     if (i) line += u" ";
     line += vm.ToText(args[i]);
   }
+  // The output's lines end in "\n": each carriage return becomes one.
+  std::replace(line.begin(), line.end(), u'\r', u'\n');
   vm.Trace(line);
   return Value();
 }
@@ -431,21 +434,28 @@ std::u16string Decode(VM& vm, const std::u16string& text, const char* reserved, 
   return out;
 }
 
+// A String parameter with the default "undefined": a missing argument reads "undefined",
+// an undefined or null one is coerced to null and reads "null".
+std::u16string UriArg(VM& vm, Args args) {
+  if (args.empty()) return u"undefined";
+  return args[0].IsNullish() ? u"null" : vm.ToText(args[0]);
+}
+
 Value EncodeUri(VM& vm, Value, Args args) {
-  return vm.Str(Encode(vm, vm.ToText(Arg(args, 0)), "-_.!~*'();/?:@&=+$,#"));
+  return vm.Str(Encode(vm, UriArg(vm, args), "-_.!~*'();/?:@&=+$,#"));
 }
 Value EncodeUriComponent(VM& vm, Value, Args args) {
-  return vm.Str(Encode(vm, vm.ToText(Arg(args, 0)), "-_.!~*'()"));
+  return vm.Str(Encode(vm, UriArg(vm, args), "-_.!~*'()"));
 }
 Value DecodeUri(VM& vm, Value, Args args) {
-  return vm.Str(Decode(vm, vm.ToText(Arg(args, 0)), ";/?:@&=+$,#", u"decodeURI"));
+  return vm.Str(Decode(vm, UriArg(vm, args), ";/?:@&=+$,#", u"decodeURI"));
 }
 Value DecodeUriComponent(VM& vm, Value, Args args) {
-  return vm.Str(Decode(vm, vm.ToText(Arg(args, 0)), "", u"decodeURIComponent"));
+  return vm.Str(Decode(vm, UriArg(vm, args), "", u"decodeURIComponent"));
 }
 
 Value Escape(VM& vm, Value, Args args) {
-  const std::u16string text = vm.ToText(Arg(args, 0));
+  const std::u16string text = UriArg(vm, args);
   std::u16string out;
   static const char kHex[] = "0123456789ABCDEF";
   for (char16_t c : text) {
@@ -464,7 +474,7 @@ Value Escape(VM& vm, Value, Args args) {
 }
 
 Value Unescape(VM& vm, Value, Args args) {
-  const std::u16string text = vm.ToText(Arg(args, 0));
+  const std::u16string text = UriArg(vm, args);
   std::u16string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 5 < text.size() + 0 && text[i + 1] == 'u') {
@@ -512,6 +522,7 @@ void InstallObjectClasses(VM& vm) {
   vm.DefineProtoMethod(function, u"call", FunctionCall, 1);
   vm.DefineProtoMethod(function, u"apply", FunctionApply, 2);
   vm.DefineProtoMethod(function, u"toString", FunctionToString, 0);
+  vm.DefineProtoMethod(function, u"toLocaleString", FunctionToString, 0);
 
   vm.DefineGlobalFunction(u"", u"trace", Trace, 1);
   vm.DefineGlobalFunction(u"", u"isNaN", IsNaN, 1);

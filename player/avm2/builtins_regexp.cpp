@@ -156,12 +156,12 @@ Value RegExpMatch(VM& vm, Object* regexp, String* text) {
   std::vector<Value> matches;
   std::size_t start = 0;
   const std::u16string& s = text->text();
-  while (start <= s.size() && re->regex->Search(s, start, groups)) {
+  // A global match ends at the end of the text: no empty match is taken there.
+  while ((start < s.size() || (start == 0 && s.empty())) && re->regex->Search(s, start, groups)) {
     matches.push_back(vm.Str(s.substr(groups[0], groups[1] - groups[0])));
     start = groups[1] == groups[0] ? groups[1] + 1 : groups[1];
   }
   re->last_index = 0;
-  if (matches.empty()) return Value::Null();
   return Value::Obj(vm.NewArray(std::move(matches)));
 }
 
@@ -224,13 +224,8 @@ Value RegExpSplit(VM& vm, Object* regexp, String* text, std::uint32_t limit) {
   std::vector<int> groups;
   while (search < s.size() && re->regex->Search(s, search, groups)) {
     const std::size_t match_start = groups[0], match_end = groups[1];
-    if (match_end == match_start && match_start >= s.size()) break;
-    if (match_end == piece_start && match_end == match_start) {
+    if (match_end == match_start) {  // an empty match never splits
       search = match_start + 1;
-      continue;
-    }
-    if (match_start == match_end && match_start == 0) {
-      search = 1;
       continue;
     }
     parts.push_back(vm.Str(s.substr(piece_start, match_start - piece_start)));

@@ -21,8 +21,9 @@ Value Length(VM& vm, Value self, Args) {
   return Value::Int(static_cast<std::int32_t>(ThisString(vm, self)->size()));
 }
 
+// A Number parameter: a missing argument takes the default, undefined reads as NaN (so 0).
 double Position(VM& vm, Args args, std::size_t i, double fallback) {
-  if (i >= args.size() || args[i].IsUndefined()) return fallback;
+  if (i >= args.size()) return fallback;
   const double d = vm.ToNumber(args[i]);
   return std::isnan(d) ? 0 : std::trunc(d);
 }
@@ -55,6 +56,8 @@ Value Concat(VM& vm, Value self, Args args) {
 
 Value IndexOf(VM& vm, Value self, Args args) {
   const std::u16string& s = ThisString(vm, self)->text();
+  // The String parameter coerces undefined to null, which is found nowhere.
+  if (!args.empty() && args[0].IsNullish()) return Value::Int(-1);
   const std::u16string needle = vm.ToText(Arg(args, 0));
   const std::size_t start = Clamp(Position(vm, args, 1, 0), s.size());
   const std::size_t found = s.find(needle, start);
@@ -63,6 +66,7 @@ Value IndexOf(VM& vm, Value self, Args args) {
 
 Value LastIndexOf(VM& vm, Value self, Args args) {
   const std::u16string& s = ThisString(vm, self)->text();
+  if (!args.empty() && args[0].IsNullish()) return Value::Int(-1);
   const std::u16string needle = vm.ToText(Arg(args, 0));
   double start = 0x7FFFFFFF;
   if (args.size() > 1) {
@@ -79,7 +83,11 @@ Value LastIndexOf(VM& vm, Value self, Args args) {
 Value LocaleCompare(VM& vm, Value self, Args args) {
   const std::u16string& a = ThisString(vm, self)->text();
   const std::u16string b = vm.ToText(Arg(args, 0));
-  return Value::Int(a < b ? -1 : a > b ? 1 : 0);
+  // The difference of the first unequal code units, else of the lengths.
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (a[i] != b[i]) return Value::Int(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  return Value::Int(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
 Value Slice(VM& vm, Value self, Args args) {
@@ -106,7 +114,8 @@ Value Substr(VM& vm, Value self, Args args) {
   double start = Position(vm, args, 0, 0);
   if (start < 0) start = std::max(0.0, size + start);
   const std::size_t from = Clamp(start, s.size());
-  const double length = Position(vm, args, 1, size);
+  double length = Position(vm, args, 1, size);
+  if (length < 0) length += size;  // a negative length counts from the end
   if (length <= 0) return Value::Str(vm.Intern(u""));
   return vm.Str(s.substr(from, Clamp(length, s.size() - from)));
 }

@@ -138,6 +138,8 @@ void InstallUtilsPackage(VM& vm) {
   const std::u16string package = u"flash.utils";
   vm.DefineGlobalFunction(package, u"getQualifiedClassName", GetQualifiedClassName, 1);
   vm.DefineGlobalFunction(package, u"getQualifiedSuperclassName", GetQualifiedSuperclassName, 1);
+  // The avmplus package offers the same name lookup.
+  vm.DefineGlobalFunction(u"avmplus", u"getQualifiedClassName", GetQualifiedClassName, 1);
   vm.DefineGlobalFunction(package, u"getDefinitionByName", GetDefinitionByName, 1);
   vm.DefineGlobalFunction(package, u"getTimer", GetTimer, 0);
   vm.DefineGlobalFunction(package, u"setTimeout", SetTimeout, 2);

@@ -80,7 +80,7 @@ class VectorObject : public Object {
   bool DeleteKey(VM& vm, const Value& key, bool* deleted) override {
     std::uint32_t index;
     if (!ArrayIndex(vm, key, &index)) return false;
-    *deleted = false;
+    *deleted = true;  // elements cannot be deleted, yet the operator reports success
     return true;
   }
   std::uint32_t EnumCount() const override { return static_cast<std::uint32_t>(values.size()); }
@@ -154,7 +154,9 @@ Value SetLength(VM& vm, Value self, Args args) {
   CheckNotFixed(vm, vector);
   const double d = vm.ToNumber(Arg(args, 0));
   if (d < 0 || d > (1u << 24)) vm.ThrowError(ErrorType::kRangeError, 1005, {NumberToString(d)});
-  vector->values.resize(static_cast<std::size_t>(d), vector->DefaultElement(vm));
+  // Boolean vectors keep their elements as objects do: lengthening adds null.
+  const Value filler = vector->element == vm.boolean_class ? Value::Null() : vector->DefaultElement(vm);
+  vector->values.resize(static_cast<std::size_t>(d), filler);
   return Value();
 }
 Value Fixed(VM& vm, Value self, Args) {
@@ -174,7 +176,7 @@ Value Push(VM& vm, Value self, Args args) {
 Value Pop(VM& vm, Value self, Args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
-  if (vector->values.empty()) return vector->DefaultElement(vm);
+  if (vector->values.empty()) return Value();
   const Value v = vector->values.back();
   vector->values.pop_back();
   return v;
@@ -182,7 +184,7 @@ Value Pop(VM& vm, Value self, Args) {
 Value Shift(VM& vm, Value self, Args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
-  if (vector->values.empty()) return vector->DefaultElement(vm);
+  if (vector->values.empty()) return Value();
   const Value v = vector->values.front();
   vector->values.erase(vector->values.begin());
   return v;
@@ -225,6 +227,16 @@ Value Join(VM& vm, Value self, Args args) {
 Value ToStringNative(VM& vm, Value self, Args) {
   if (!AsVector(self)) return vm.Str(u"");
   return vm.Str(JoinArray(vm, This(vm, self)->values, u","));
+}
+Value ToLocaleStringNative(VM& vm, Value self, Args) {
+  if (!AsVector(self)) return vm.Str(u"");
+  std::u16string out;
+  const std::vector<Value> values = This(vm, self)->values;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += u",";
+    if (!values[i].IsNullish()) out += vm.ToText(vm.CallPublic(values[i], u"toLocaleString", {}));
+  }
+  return vm.Str(std::move(out));
 }
 Value Reverse(VM& vm, Value self, Args) {
   VectorObject* vector = This(vm, self);
@@ -388,7 +400,7 @@ ClassObject* NewVectorClass(VM& vm, const std::u16string& element_name, ClassObj
       {u"removeAt", RemoveAt},
       {u"join", Join},
       {u"toString", ToStringNative},
-      {u"toLocaleString", ToStringNative},
+      {u"toLocaleString", ToLocaleStringNative},
       {u"reverse", Reverse},
       {u"indexOf", IndexOf},
       {u"lastIndexOf", LastIndexOf},

@@ -183,6 +183,28 @@ TEST(CoreClasses, String) {
        [](W& c) { c.GetLex("String").PushInt(72).PushInt(105).CallProperty("fromCharCode", 2); }, "Hi"},
       {"lastIndexOf", [](W& c) { c.PushString("abcabc").PushString("b").CallProperty("lastIndexOf", 1); },
        "4"},
+      {"substr with a negative length takes the text's length more",
+       [](W& c) { c.PushString("abcdef").PushInt(1).PushInt(-2).CallProperty("substr", 2); }, "bcde"},
+      {"an undefined end reads as 0",
+       [](W& c) { c.PushString("abcdef").PushInt(2).Op(kPushUndefined).CallProperty("slice", 2); }, ""},
+      {"null is found nowhere", [](W& c) { c.PushString("a null").Op(kPushNull).CallProperty("indexOf", 1); },
+       "-1"},
+      {"localeCompare gives the distance of the first difference",
+       [](W& c) { c.PushString("aaaz").PushString("aaab").CallProperty("localeCompare", 1); }, "24"},
+      {"localeCompare of a prefix gives the length difference",
+       [](W& c) { c.PushString("ab").PushString("abcd").CallProperty("localeCompare", 1); }, "-2"},
+      {"an empty match does not split",
+       [](W& c) {
+         c.PushString("abc").GetLex("RegExp").PushString("x*").Construct(1).CallProperty("split", 1);
+         c.GetProperty("length");
+       },
+       "1"},
+      {"a global match takes no empty match at the end",
+       [](W& c) {
+         c.PushString("aa").GetLex("RegExp").PushString("a*").PushString("g").Construct(2);
+         c.CallProperty("match", 1).GetProperty("length");
+       },
+       "1"},
   });
 }
 
@@ -242,6 +264,18 @@ TEST(CoreClasses, Errors) {
        [](W& c) {
          New(
              c, "Error", [](W&) {}, 0);
+       },
+       "Error"},
+      {"Error.prototype is an error named Error",
+       [](W& c) { c.GetLex("Error").GetProperty("prototype").CallProperty("toString", 0); }, "Error: Error"},
+      {"a prototype names its class",
+       [](W& c) { c.GetLex("flash.errors::IOError").GetProperty("prototype").GetProperty("name"); },
+       "IOError"},
+      {"a flash.errors instance keeps the name Error",
+       [](W& c) {
+         New(
+             c, "flash.errors::IOError", [](W&) {}, 0)
+             .GetProperty("name");
        },
        "Error"},
   });
@@ -324,11 +358,35 @@ TEST(CoreClasses, Json) {
        "[\n  1\n]"},
       {"bad input", [](W& c) { c.GetLex("JSON").PushString("{a:1}").CallProperty("parse", 1); },
        "SyntaxError: Error #1132: Invalid JSON parse input.\n\tat global$init()"},
+      {"an undefined replacer given is refused",
+       [](W& c) {
+         c.GetLex("JSON");
+         Ints(c, {1});
+         c.Op(kPushUndefined).CallProperty("stringify", 2);
+       },
+       "TypeError: Error #1131: Replacer argument to JSON stringifier must be an array or a two parameter "
+       "function.\n\tat global$init()"},
+      {"a class is written as its length and prototype",
+       [](W& c) { c.GetLex("JSON").GetLex("Object").CallProperty("stringify", 1); },
+       "{\"length\":1,\"prototype\":{}}"},
   });
 }
 
 TEST(CoreClasses, VectorDictionaryByteArray) {
   ExpectValues({
+      {"pop of an empty Vector.<Boolean> is undefined",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector").GetLex("Boolean").OpU30(kApplyType, 1).Construct(0);
+         c.CallProperty("pop", 0);
+       },
+       "undefined"},
+      {"getQualifiedClassName tells 29-bit whole numbers as int",
+       [](W& c) {
+         c.GetLex("flash.utils::getQualifiedClassName").Op(kPushNull).PushInt(268435455).Op(kCall).U30(1);
+         c.GetLex("flash.utils::getQualifiedClassName").Op(kPushNull).PushInt(268435456).Op(kCall).U30(1);
+         c.OpU30(kNewArray, 2);
+       },
+       "int,Number"},
       {"Vector.<int> coerces",
        [](W& c) {
          c.GetLex("__AS3__.vec::Vector").GetLex("int").OpU30(kApplyType, 1).Construct(0).OpU30(kSetLocal, 1);
@@ -373,7 +431,8 @@ TEST(CoreClasses, VectorDictionaryByteArray) {
              c, "flash.utils::ByteArray", [](W&) {}, 0)
              .CallProperty("readByte", 0);
        },
-       "EOFError: Error #2030: End of file was encountered.\n\tat global$init()"},
+       // The flash.errors classes keep the name "Error".
+       "Error: Error #2030: End of file was encountered.\n\tat global$init()"},
       {"empty ByteArrays written and read",
        [](W& c) {
          New(
