@@ -195,9 +195,15 @@ Multiname PublicName(VM& vm, const Value& name) {
   return mn;
 }
 
+// The name argument of hasOwnProperty and propertyIsEnumerable is a String: an object given
+// names the text it converts to, never the object itself (as a Dictionary key).
+Multiname NameArgument(VM& vm, Args args) {
+  return PublicName(vm, Value::Str(vm.ToString(Arg(args, 0))));
+}
+
 Value HasOwnProperty(VM& vm, Value self, Args args) {
   if (self.IsNullish()) return Value::Bool(false);
-  const Multiname mn = PublicName(vm, Arg(args, 0));
+  const Multiname mn = NameArgument(vm, args);
   if (!self.IsObject()) return Value::Bool(vm.FindBinding(vm.ClassOf(self)->instance_traits, mn) != nullptr);
   Object* o = self.object;
   if (vm.FindBinding(o->traits(), mn)) return Value::Bool(true);
@@ -209,7 +215,9 @@ Value HasOwnProperty(VM& vm, Value self, Args args) {
 
 Value PropertyIsEnumerable(VM& vm, Value self, Args args) {
   if (!self.IsObject()) return Value::Bool(false);
-  const Multiname mn = PublicName(vm, Arg(args, 0));
+  const Multiname mn = NameArgument(vm, args);
+  // A vector's elements are not enumerable properties.
+  if (self.object->kind() == ObjectKind::kVector) return Value::Bool(false);
   bool has = false;
   if (self.object->HasKey(vm, mn.key, &has)) return Value::Bool(has);
   if (DynamicProperties* dyn = self.object->dynamic_if_any())

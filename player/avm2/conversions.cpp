@@ -250,7 +250,8 @@ Value VM::Coerce(const Value& v, ClassObject* klass) {
     from = v.object->kind() == ObjectKind::kClass ? Dotted(ClassNameOf(v))
                                                   : ClassNameOf(v) + u"@" + ObjectId(v.object);
   } else {
-    from = ClassNameOf(v);
+    // A primitive is shown by its value, a string in quotes.
+    from = v.IsString() ? u"\"" + v.string->text() + u"\"" : ToText(v);
   }
   ThrowError(ErrorType::kTypeError, 1034, {from, Dotted(klass->full_name)});
 }

@@ -374,6 +374,28 @@ TEST(CoreClasses, Json) {
 
 TEST(CoreClasses, VectorDictionaryByteArray) {
   ExpectValues({
+      {"hasOwnProperty names the text of an object argument, not the object key",
+       [](W& c) {
+         New(
+             c, "flash.utils::Dictionary", [](W&) {}, 0)
+             .Op(kSetLocal1);
+         c.OpU30(kNewObject, 0).Op(kSetLocal2);
+         c.Op(kGetLocal1).Op(kGetLocal2).PushInt(1).SetIndex();
+         c.Op(kGetLocal1).Op(kGetLocal2).CallProperty("hasOwnProperty", 1);
+       },
+       "false"},
+      {"a vector's elements are not enumerable",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector").GetLex("int").OpU30(kApplyType, 1).PushInt(1).Construct(1);
+         c.PushString("0").CallProperty("propertyIsEnumerable", 1);
+       },
+       "false"},
+      {"a failed coercion shows a primitive by its value",
+       [](W& c) {
+         c.GetLex("__AS3__.vec::Vector").GetLex("Error").OpU30(kApplyType, 1).Construct(0);
+         c.PushString("abc").CallProperty("push", 1);
+       },
+       "TypeError: Error #1034: Type Coercion failed: cannot convert \"abc\" to Error.\n\tat global$init()"},
       {"pop of an empty Vector.<Boolean> is undefined",
        [](W& c) {
          c.GetLex("__AS3__.vec::Vector").GetLex("Boolean").OpU30(kApplyType, 1).Construct(0);
