@@ -103,6 +103,10 @@ class Movie {
     const auto it = characters_.find(id);
     return it == characters_.end() ? nullptr : it->second.get();
   }
+  // Every character by id, in no particular order.
+  const std::unordered_map<std::uint16_t, std::shared_ptr<Character>>& characters() const {
+    return characters_;
+  }
   int width_pixels() const;
   int height_pixels() const;
 

@@ -48,6 +48,9 @@ struct TextCharacter {
 
 enum class TextAlign { kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3 };
 
+// Which edge of a field stays put when it grows or shrinks to fit its text.
+enum class TextAutoSize { kNone, kLeft, kRight, kCenter };
+
 // DefineEditText, shown as static text.
 struct EditTextCharacter {
   TwipsRect bounds;
@@ -57,7 +60,7 @@ struct EditTextCharacter {
   bool html = false;
   bool use_outlines = false;  // draw with the embedded glyphs of font_id
   bool border = false;        // a black border on a white background
-  bool auto_size = false;
+  TextAutoSize auto_size = TextAutoSize::kNone;
   bool read_only = false;  // dynamic text; otherwise the field takes input
   bool selectable = true;
   bool background = false;  // scripts may show the background without the border
@@ -72,6 +75,17 @@ struct EditTextCharacter {
   double left_margin = 0.0, right_margin = 0.0, indent = 0.0, leading = 0.0;  // twips
   std::string variable_name;
   std::string text;  // UTF-8; HTML markup when `html`
+  // What scripts set beyond the tag: the format's font name (overriding font_id's), style and
+  // spacing, HTML white space handling, and the first line shown (1-based) and the
+  // horizontal scroll in twips.
+  std::string font_name;
+  bool bold = false, italic = false, underline = false;
+  double letter_spacing = 0.0;  // twips
+  bool condense_white = false;
+  int scroll = 1;
+  double hscroll = 0.0;
+  // The selection, in characters of the plain text; equal ends are the caret.
+  std::size_t selection_begin = 0, selection_end = 0;
 };
 
 inline constexpr std::size_t kMaxGlyphsPerFont = 65535;

@@ -39,7 +39,8 @@ void DefineFontVersion(TagContext& context, SwfReader& reader, int version) {
   const std::uint8_t flags = reader.U8();
   const bool has_layout = flags & 0x80;
   const bool wide_offsets = flags & 0x08;
-  const bool wide_codes = version == 3 || (flags & 0x04);
+  // Flash Player reads one-byte codes whenever the flag is clear, DefineFont3 included.
+  const bool wide_codes = flags & 0x04;
   font.italic = flags & 0x02;
   font.bold = flags & 0x01;
   reader.U8();  // language
@@ -198,7 +199,7 @@ void DefineEditText(TagContext& context, SwfReader& reader) {
   const bool has_max_length = flags1 & 0x02;
   const bool has_font = flags1 & 0x01;
   const bool has_font_class = flags2 & 0x80;
-  edit.auto_size = flags2 & 0x40;
+  edit.auto_size = flags2 & 0x40 ? TextAutoSize::kLeft : TextAutoSize::kNone;
   const bool has_layout = flags2 & 0x20;
   edit.border = flags2 & 0x08;
   edit.background = edit.border;

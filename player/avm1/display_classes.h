@@ -14,6 +14,8 @@ void InstallButtonClass(StageEngine& stage);
 void InstallTextFieldClass(StageEngine& stage);
 void InstallColorClass(StageEngine& stage);
 void InstallInputObjects(StageEngine& stage);
+// Selection: the focus scripts give and the selection of the focused text field.
+void InstallSelection(StageEngine& stage);
 void InstallStageObject(StageEngine& stage);
 void InstallMovieClipLoaderClass(StageEngine& stage);
 void InstallSecurityObject(StageEngine& stage);

@@ -1,6 +1,7 @@
 // Key, Mouse and Selection: the input objects. The stage gives movies no keyboard, pointer or
-// focus of their own (conversions and the command line run without input), so keys read up,
-// the pointer rests and nothing has the focus; listeners register as with any broadcaster.
+// focus of their own (conversions and the command line run without input), so keys read up
+// and the pointer rests; only scripts move the focus (Selection, in its own file). Listeners
+// register as with any broadcaster.
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
@@ -16,25 +17,12 @@ Value Zero(Engine&, Object*, const Args&) {
   return Value(0);
 }
 
-Value MinusOne(Engine&, Object*, const Args&) {
-  return Value(-1);
-}
-
-Value Null(Engine&, Object*, const Args&) {
-  return Value(static_cast<Object*>(nullptr));
-}
-
 Value ShowMouse(Engine&, Object*, const Args&) {
   return Value(1);  // the pointer was shown
 }
 
 Value HideMouse(Engine&, Object*, const Args&) {
   return Value(1);
-}
-
-// setFocus(target): only text fields and clips take the focus; null and undefined clear it.
-Value SetFocus(Engine&, Object*, const Args& args) {
-  return Value(args[0].IsNull() || args[0].IsUndefined());
 }
 
 }  // namespace
@@ -70,16 +58,7 @@ void InstallInputObjects(StageEngine& stage) {
   MakeBroadcaster(engine, mouse);
   engine.Define(engine.global(), "Mouse", Value(mouse));
 
-  Object* selection = engine.NewObject();
-  DefineMethods(engine, selection,
-                {{"getFocus", Null},
-                 {"setFocus", SetFocus},
-                 {"getBeginIndex", MinusOne},
-                 {"getEndIndex", MinusOne},
-                 {"getCaretIndex", MinusOne},
-                 {"setSelection", Null}});
-  MakeBroadcaster(engine, selection);
-  engine.Define(engine.global(), "Selection", Value(selection));
+  InstallSelection(stage);
 }
 
 }  // namespace gleam::avm1

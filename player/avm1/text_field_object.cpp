@@ -1,6 +1,7 @@
 // TextField.prototype: the script objects of dynamic and input text fields. The field's text
 // and settings live in the display object's own copy of its edit text, which the renderer
 // draws; properties are accessors on the prototype, as Flash Player has them.
+#include <algorithm>
 #include <cmath>
 
 #include "player/avm1/display_classes.h"
@@ -8,6 +9,7 @@
 #include "player/avm1/stage_engine.h"
 #include "player/avm1/text_format_object.h"
 #include "player/html_text.h"
+#include "player/text_layout.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -18,6 +20,8 @@ struct Field {
   player::EditTextCharacter* edit = nullptr;
   explicit operator bool() const { return edit != nullptr; }
 };
+
+void Relayout(Field& field);
 
 Field FieldOf(Engine& engine, Object* self) {
   StageEngine* stage = StageOf(engine);
@@ -44,7 +48,7 @@ std::string Utf32ToUtf8(const std::u32string& text) {
 
 // The field's text without markup, paragraphs ended by "\r" as Flash gives them.
 std::string PlainText(const player::EditTextCharacter& edit) {
-  const auto paragraphs = edit.html ? player::ParseHtmlText(edit.text) : player::ParsePlainText(edit.text);
+  const auto paragraphs = player::EditTextParagraphs(edit);
   std::u32string text;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     if (i > 0) text.push_back(U'\r');
@@ -68,11 +72,19 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
+// The selection stays where it was, within the new text.
+void ClampSelection(player::EditTextCharacter& edit) {
+  const std::size_t length = Utf8ToUtf16(PlainText(edit)).size();
+  edit.selection_begin = std::min(edit.selection_begin, length);
+  edit.selection_end = std::min(edit.selection_end, length);
+}
+
 void SetText(Field& field, const std::string& text) {
   std::string value = text;
   if (field.edit->max_length > 0 && value.size() > field.edit->max_length)
     value.resize(field.edit->max_length);
   field.edit->text = field.edit->html ? EscapeHtml(value) : value;
+  ClampSelection(*field.edit);
 }
 
 Value GetTextProperty(Engine& engine, Object* self, const Args&) {
@@ -84,20 +96,49 @@ Value SetTextProperty(Engine& engine, Object* self, const Args& args) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
   SetText(field, engine.ToUtf8(args[0]));
+  Relayout(field);
   field.stage->TextChangedByScript(*field.object);
   return Value();
+}
+
+// The field's text as Flash writes it back in HTML: every paragraph with its whole format.
+std::string RegeneratedHtml(const Field& field) {
+  const player::EditTextCharacter& edit = *field.edit;
+  const player::FontFace face = player::DefaultFace(edit, field.stage->stage().MovieOf(*field.object));
+  player::TextSpan span;
+  span.face = face.name;
+  span.size = edit.height;
+  span.colour = edit.colour;
+  span.bold = face.bold;
+  span.italic = face.italic;
+  span.underline = edit.underline;
+  span.letter_spacing = edit.letter_spacing;
+  span.kerning = false;
+  span.url = "";
+  span.target = "";
+  player::TextParagraph paragraph;
+  paragraph.align = edit.align;
+  paragraph.left_margin = edit.left_margin;
+  paragraph.right_margin = edit.right_margin;
+  paragraph.indent = edit.indent;
+  paragraph.block_indent = 0.0;
+  paragraph.leading = edit.leading;
+  paragraph.bullet = false;
+  return player::WriteHtmlText(player::EditTextParagraphs(edit), span, paragraph);
 }
 
 Value GetHtmlText(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
-  return Value(engine.NewStringUtf8(field.edit->html ? field.edit->text : PlainText(*field.edit)));
+  return Value(engine.NewStringUtf8(field.edit->html ? RegeneratedHtml(field) : PlainText(*field.edit)));
 }
 
 Value SetHtmlText(Engine& engine, Object* self, const Args& args) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
   field.edit->text = engine.ToUtf8(args[0]);
+  ClampSelection(*field.edit);
+  Relayout(field);
   field.stage->TextChangedByScript(*field.object);
   return Value();
 }
@@ -159,7 +200,10 @@ Value GetFlag(Engine& engine, Object* self, const Args&) {
 
 template <bool player::EditTextCharacter::*Flag>
 Value SetFlag(Engine& engine, Object* self, const Args& args) {
-  if (Field field = FieldOf(engine, self)) field.edit->*Flag = engine.ToBoolean(args[0]);
+  if (Field field = FieldOf(engine, self)) {
+    field.edit->*Flag = engine.ToBoolean(args[0]);
+    Relayout(field);
+  }
   return Value();
 }
 
@@ -176,27 +220,130 @@ Value SetColour(Engine& engine, Object* self, const Args& args) {
   return Value();
 }
 
+// The field laid out as it stands, with the fonts of the movie it comes from.
+player::TextLayout LayOut(const Field& field) {
+  return player::LayOutEditText(*field.edit, field.stage->stage().MovieOf(*field.object));
+}
+
+double AreaHeight(const player::EditTextCharacter& edit) {
+  return static_cast<double>(edit.bounds.ymax) - edit.bounds.ymin - 2 * player::kTextGutter;
+}
+
+// Grows or shrinks an auto-sized field to its text, keeping the edge its mode names in
+// place; a wrapping field keeps its width. The scroll stays within the text.
+void Relayout(Field& field) {
+  player::EditTextCharacter& edit = *field.edit;
+  const player::TextLayout layout = LayOut(field);
+  if (edit.auto_size != player::TextAutoSize::kNone) {
+    player::TwipsRect& b = edit.bounds;
+    const auto height = static_cast<std::int32_t>(std::lround(layout.text_height + 2 * player::kTextGutter));
+    b.ymax = b.ymin + height;
+    if (!edit.word_wrap) {
+      const double old_width = static_cast<double>(b.xmax) - b.xmin;
+      const double width =
+          std::round(layout.text_width + edit.left_margin + edit.right_margin + 2 * player::kTextGutter);
+      double shift = 0.0;
+      if (edit.auto_size == player::TextAutoSize::kRight) shift = old_width - width;
+      if (edit.auto_size == player::TextAutoSize::kCenter) shift = (old_width - width) / 2.0;
+      b.xmax = b.xmin + static_cast<std::int32_t>(width);
+      if (shift != 0.0) {
+        player::Matrix& m = field.object->matrix;
+        m.tx += m.a * shift;
+        m.ty += m.b * shift;
+        field.object->transform_parts.reset();
+      }
+    }
+  }
+  edit.scroll = std::clamp(edit.scroll, 1, layout.MaxScroll(AreaHeight(edit)));
+}
+
 Value GetAutoSize(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
-  return Value(engine.Intern(field.edit->auto_size ? "left" : "none"));
+  const char* names[] = {"none", "left", "right", "center"};
+  return Value(engine.Intern(names[static_cast<int>(field.edit->auto_size)]));
 }
 
 Value SetAutoSize(Engine& engine, Object* self, const Args& args) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
+  using player::TextAutoSize;
   if (args[0].IsBoolean()) {
-    field.edit->auto_size = args[0].boolean();
-    return Value();
+    field.edit->auto_size = args[0].boolean() ? TextAutoSize::kLeft : TextAutoSize::kNone;
+  } else {
+    const std::string mode = engine.ToUtf8(args[0]);
+    field.edit->auto_size = mode == "left"     ? TextAutoSize::kLeft
+                            : mode == "right"  ? TextAutoSize::kRight
+                            : mode == "center" ? TextAutoSize::kCenter
+                                               : TextAutoSize::kNone;
   }
-  const std::string mode = engine.ToUtf8(args[0]);
-  field.edit->auto_size = mode == "left" || mode == "right" || mode == "center";
+  Relayout(field);
   return Value();
 }
 
-// Flags the display side does not use, kept on the field's script object, hidden:
-// condenseWhite (off until set) and mouseWheelEnabled (on until cleared).
-constexpr char kCondenseWhiteKey[] = "__condenseWhite";
+// textWidth and textHeight: whole pixels, cut down.
+Value GetTextWidth(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(std::floor(LayOut(field).text_width / 20.0)) : Value();
+}
+
+Value GetTextHeight(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(std::floor(LayOut(field).text_height / 20.0)) : Value();
+}
+
+Value GetScroll(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(field.edit->scroll) : Value();
+}
+
+Value SetScroll(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  const double n = engine.ToNumber(args[0]);
+  if (!std::isfinite(n)) return Value();
+  const int max = LayOut(field).MaxScroll(AreaHeight(*field.edit));
+  field.edit->scroll = static_cast<int>(std::clamp(n, 1.0, static_cast<double>(max)));
+  return Value();
+}
+
+Value GetMaxScroll(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(LayOut(field).MaxScroll(AreaHeight(*field.edit))) : Value();
+}
+
+Value GetBottomScroll(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(LayOut(field).BottomScroll(field.edit->scroll, AreaHeight(*field.edit))) : Value();
+}
+
+double MaxHScroll(const Field& field) {
+  const player::EditTextCharacter& edit = *field.edit;
+  const double area = static_cast<double>(edit.bounds.xmax) - edit.bounds.xmin - 2 * player::kTextGutter;
+  return std::max(0.0, std::floor((LayOut(field).text_width - area) / 20.0));
+}
+
+Value GetHScroll(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(std::round(field.edit->hscroll / 20.0)) : Value();
+}
+
+Value SetHScroll(Engine& engine, Object* self, const Args& args) {
+  Field field = FieldOf(engine, self);
+  if (!field) return Value();
+  const double n = engine.ToNumber(args[0]);
+  if (!std::isfinite(n)) return Value();
+  field.edit->hscroll = std::clamp(std::trunc(n), 0.0, MaxHScroll(field)) * 20.0;
+  return Value();
+}
+
+Value GetMaxHScroll(Engine& engine, Object* self, const Args&) {
+  Field field = FieldOf(engine, self);
+  return field ? Value(MaxHScroll(field)) : Value();
+}
+
+// A flag the display side does not use, kept on the field's script object, hidden:
+// mouseWheelEnabled (on until cleared).
 constexpr char kMouseWheelKey[] = "__mouseWheelDisabled";
 
 template <const char* kKey, bool kInverted>
@@ -227,18 +374,6 @@ Value SetMaxChars(Engine& engine, Object* self, const Args& args) {
   return Value();
 }
 
-Value GetOne(Engine&, Object*, const Args&) {
-  return Value(1);
-}
-
-Value GetZero(Engine&, Object*, const Args&) {
-  return Value(0);
-}
-
-Value Ignore(Engine&, Object*, const Args&) {
-  return Value();
-}
-
 Value RemoveTextField(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
   if (field && field.object->parent && field.object->script_depth() >= 0)
@@ -251,11 +386,18 @@ Value TextFieldGetDepth(Engine& engine, Object* self, const Args&) {
   return field ? Value(field.object->script_depth()) : Value();
 }
 
+// Replaces the selection (the caret when it is empty) with the text; the caret then follows
+// the inserted text.
 Value ReplaceSel(Engine& engine, Object* self, const Args& args) {
   Field field = FieldOf(engine, self);
   if (!field) return Value();
-  // Without a selection the caret rests at the end of the text.
-  SetText(field, PlainText(*field.edit) + engine.ToUtf8(args[0]));
+  const std::u16string text = Utf8ToUtf16(PlainText(*field.edit));
+  const std::u16string insert = Utf8ToUtf16(engine.ToUtf8(args[0]));
+  const std::size_t begin = std::min(field.edit->selection_begin, text.size());
+  const std::size_t end = std::clamp(field.edit->selection_end, begin, text.size());
+  SetText(field, Utf16ToUtf8(text.substr(0, begin) + insert + text.substr(end)));
+  field.edit->selection_begin = field.edit->selection_end = begin + insert.size();
+  Relayout(field);
   field.stage->TextChangedByScript(*field.object);
   return Value();
 }
@@ -267,19 +409,15 @@ Value GetTextFormat(Engine& engine, Object* self, const Args&) {
   using F = TextFormatObject::Field;
   const player::EditTextCharacter& edit = *field.edit;
   TextFormatObject* format = NewTextFormat(*field.stage);
-  const player::Character* font = edit.font_id ? field.stage->movie().Find(edit.font_id) : nullptr;
-  const auto* font_character = font ? std::get_if<player::FontCharacter>(font) : nullptr;
-  std::string font_name =
-      font_character && !font_character->name.empty() ? font_character->name : edit.font_class;
-  if (font_name.empty()) font_name = "Times New Roman";
+  const player::FontFace face = player::DefaultFace(edit, field.stage->stage().MovieOf(*field.object));
   const char* aligns[] = {"left", "right", "center", "justify"};
   const auto twips = [](double t) { return Value(std::round(t / 20.0)); };
-  format->set(F::kFont, Value(engine.NewStringUtf8(font_name)));
+  format->set(F::kFont, Value(engine.NewStringUtf8(face.name)));
   format->set(F::kSize, twips(edit.height));
   format->set(F::kColor, ColourValue(edit.colour));
-  format->set(F::kBold, Value(font_character && font_character->bold));
-  format->set(F::kItalic, Value(font_character && font_character->italic));
-  format->set(F::kUnderline, Value(false));
+  format->set(F::kBold, Value(face.bold));
+  format->set(F::kItalic, Value(face.italic));
+  format->set(F::kUnderline, Value(edit.underline));
   format->set(F::kUrl, Value(engine.Intern("")));
   format->set(F::kTarget, Value(engine.Intern("")));
   format->set(F::kAlign, Value(engine.Intern(aligns[static_cast<int>(edit.align) & 3])));
@@ -291,7 +429,7 @@ Value GetTextFormat(Engine& engine, Object* self, const Args&) {
   format->set(F::kBullet, Value(false));
   format->set(F::kTabStops, Value(engine.NewArray({})));
   format->set(F::kKerning, Value(false));
-  format->set(F::kLetterSpacing, Value(0));
+  format->set(F::kLetterSpacing, Value(edit.letter_spacing / 20.0));
   format->set(F::kDisplay, Value(engine.Intern("block")));
   return Value(static_cast<Object*>(format));
 }
@@ -315,6 +453,16 @@ Value SetTextFormat(Engine& engine, Object* self, const Args& args) {
   number(F::kRightMargin, &edit.right_margin);
   number(F::kIndent, &edit.indent);
   number(F::kLeading, &edit.leading);
+  if (const Value font = format->get(F::kFont); font.IsString()) edit.font_name = engine.ToUtf8(font);
+  const auto flag = [&](F f, bool* out) {
+    if (const Value v = format->get(f); v.IsBoolean()) *out = v.boolean();
+  };
+  flag(F::kBold, &edit.bold);
+  flag(F::kItalic, &edit.italic);
+  flag(F::kUnderline, &edit.underline);
+  if (const Value spacing = format->get(F::kLetterSpacing);
+      spacing.IsNumber() && std::isfinite(spacing.number()))
+    edit.letter_spacing = spacing.number() * 20.0;
   if (const Value colour = format->get(F::kColor); colour.IsNumber())
     edit.colour = ColourOf(engine, colour, edit.colour);
   if (const Value align = format->get(F::kAlign); align.IsString()) {
@@ -324,6 +472,7 @@ Value SetTextFormat(Engine& engine, Object* self, const Args& args) {
                  : name == "justify" ? player::TextAlign::kJustify
                                      : player::TextAlign::kLeft;
   }
+  Relayout(field);
   return Value();
 }
 
@@ -356,15 +505,16 @@ void InstallTextFieldClass(StageEngine& stage) {
   DefineAccessor(engine, proto, "backgroundColor", GetColour<&E::background_colour>,
                  SetColour<&E::background_colour>);
   DefineAccessor(engine, proto, "maxChars", GetMaxChars, SetMaxChars);
-  DefineAccessor(engine, proto, "condenseWhite", GetScriptFlag<kCondenseWhiteKey, false>,
-                 SetScriptFlag<kCondenseWhiteKey, false>);
+  DefineAccessor(engine, proto, "condenseWhite", GetFlag<&E::condense_white>, SetFlag<&E::condense_white>);
   DefineAccessor(engine, proto, "mouseWheelEnabled", GetScriptFlag<kMouseWheelKey, true>,
                  SetScriptFlag<kMouseWheelKey, true>);
-  DefineAccessor(engine, proto, "scroll", GetOne, Ignore);
-  DefineAccessor(engine, proto, "maxscroll", GetOne, nullptr);
-  DefineAccessor(engine, proto, "bottomScroll", GetOne, nullptr);
-  DefineAccessor(engine, proto, "hscroll", GetZero, Ignore);
-  DefineAccessor(engine, proto, "maxhscroll", GetZero, nullptr);
+  DefineAccessor(engine, proto, "scroll", GetScroll, SetScroll);
+  DefineAccessor(engine, proto, "maxscroll", GetMaxScroll, nullptr);
+  DefineAccessor(engine, proto, "bottomScroll", GetBottomScroll, nullptr);
+  DefineAccessor(engine, proto, "hscroll", GetHScroll, SetHScroll);
+  DefineAccessor(engine, proto, "maxhscroll", GetMaxHScroll, nullptr);
+  DefineAccessor(engine, proto, "textWidth", GetTextWidth, nullptr);
+  DefineAccessor(engine, proto, "textHeight", GetTextHeight, nullptr);
   DefineMethods(engine, proto,
                 {{"removeTextField", RemoveTextField},
                  {"getDepth", TextFieldGetDepth},

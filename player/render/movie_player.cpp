@@ -10,6 +10,7 @@
 
 #include "player/media/movie_sound.h"
 #include "player/movie.h"
+#include "player/render/installed_font_metrics.h"
 #include "player/render/renderer.h"
 #include "player/render/script_engines.h"
 #include "player/stage.h"
@@ -55,6 +56,7 @@ int ParseHexColour(const std::string& text) {
 }  // namespace
 
 MoviePlayer::MoviePlayer() {
+  UseInstalledFontMetrics();
   problems_.SetSink(
       [](const std::string& problem) { std::fprintf(stderr, "gleamcast: %s\n", problem.c_str()); });
 }

@@ -1,141 +1,28 @@
 #include "player/render/text_painter.h"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "player/html_text.h"
+#include "player/render/installed_font_metrics.h"
 #include "player/render/qt_convert.h"
 #include "player/render/shape_geometry.h"
+#include "player/text_layout.h"
 
 namespace gleam::player {
 namespace {
-
-// The gap between an edit text's bounds and its text, in twips (2 pixels).
-constexpr double kGutter = 40.0;
-
-// One glyph laid out on a line.
-struct PlacedGlyph {
-  char32_t code = 0;
-  double x = 0.0;  // twips from the line start
-  double advance = 0.0;
-  double size = 0.0;  // twips
-  Rgba colour;
-};
-
-struct Line {
-  std::vector<PlacedGlyph> glyphs;
-  double width = 0.0;
-  TextAlign align = TextAlign::kLeft;
-};
-
-// Where glyphs come from: the embedded outlines of a font, or an installed font.
-class GlyphSource {
- public:
-  GlyphSource(const FontCharacter* font, std::string device_name)
-      : font_(font), device_name_(std::move(device_name)) {
-    if (font_) {
-      for (std::size_t i = 0; i < font_->codes.size(); ++i)
-        index_.try_emplace(font_->codes[i], static_cast<std::uint32_t>(i));
-    }
-  }
-
-  bool embedded() const { return font_ != nullptr; }
-  std::optional<std::uint32_t> Index(char32_t code) const {
-    const auto it = index_.find(code);
-    if (it == index_.end()) return std::nullopt;
-    return it->second;
-  }
-  double Advance(char32_t code, double size) {
-    if (font_) {
-      const auto index = Index(code);
-      if (!index) return 0.0;
-      if (*index < font_->advances.size()) return font_->advances[*index] * size / font_->em_size;
-      const Shape& glyph = font_->glyphs[*index];
-      return (glyph.bounds.xmax) * size / font_->em_size;
-    }
-    return Metrics(size).horizontalAdvance(QString::fromUcs4(&code, 1));
-  }
-  double Ascent(double size) {
-    if (font_) return font_->has_layout ? font_->ascent * size / font_->em_size : size * 0.9;
-    return Metrics(size).ascent();
-  }
-  double Descent(double size) {
-    if (font_) return font_->has_layout ? font_->descent * size / font_->em_size : size * 0.2;
-    return Metrics(size).descent();
-  }
-  QFont Font(double size) const { return TextPainter::DeviceFont(device_name_, size, false, false); }
-
- private:
-  QFontMetricsF Metrics(double size) {
-    auto it = metrics_.find(size);
-    if (it == metrics_.end()) it = metrics_.emplace(size, QFontMetricsF(Font(size))).first;
-    return it->second;
-  }
-  const FontCharacter* font_;
-  std::string device_name_;
-  std::map<char32_t, std::uint32_t> index_;
-  std::map<double, QFontMetricsF> metrics_;
-};
 
 bool IsSpace(char32_t c) {
   return c == U' ' || c == U'\t' || c == 0xA0;
 }
 
-// Breaks paragraphs into lines no wider than `width` (when wrapping).
-std::vector<Line> LayOut(const std::vector<TextParagraph>& paragraphs, const EditTextCharacter& edit,
-                         GlyphSource& source, double width) {
-  std::vector<Line> lines;
-  for (const TextParagraph& paragraph : paragraphs) {
-    Line line;
-    line.align = paragraph.align.value_or(edit.align);
-    double x = edit.indent;
-    std::size_t last_space = 0;  // glyph index after the last space on the line, 0 = none
-    for (const TextSpan& span : paragraph.spans) {
-      const double size = span.size.value_or(edit.height);
-      const Rgba colour = span.colour.value_or(edit.colour);
-      for (char32_t c : span.text) {
-        if (edit.password) c = U'*';
-        const double advance = source.Advance(c, size);
-        if (edit.word_wrap && x + advance > width && !line.glyphs.empty() && !IsSpace(c)) {
-          Line next;
-          next.align = line.align;
-          if (last_space > 0 && last_space < line.glyphs.size()) {
-            const double shift = line.glyphs[last_space].x;
-            next.glyphs.assign(line.glyphs.begin() + static_cast<std::ptrdiff_t>(last_space),
-                               line.glyphs.end());
-            line.glyphs.resize(last_space);
-            for (auto& g : next.glyphs) g.x -= shift;
-            x -= shift;
-          } else if (last_space == 0) {
-            x = 0.0;
-          } else {
-            x = 0.0;
-          }
-          lines.push_back(std::move(line));
-          line = std::move(next);
-          last_space = 0;
-        }
-        line.glyphs.push_back({c, x, advance, size, colour});
-        x += advance;
-        if (IsSpace(c)) last_space = line.glyphs.size();
-      }
-    }
-    lines.push_back(std::move(line));
-  }
-  for (Line& line : lines) {
-    // Trailing spaces take no room when the line is aligned.
-    double w = 0.0;
-    for (const auto& g : line.glyphs)
-      if (!IsSpace(g.code)) w = g.x + g.advance;
-    line.width = w;
-  }
-  return lines;
-}
-
 }  // namespace
+
+TextPainter::TextPainter(const Movie& movie) : movie_(movie) {
+  UseInstalledFontMetrics();
+}
 
 QFont TextPainter::DeviceFont(const std::string& name, double height, bool bold, bool italic) {
   QFont font;
@@ -165,9 +52,8 @@ QFont TextPainter::DeviceFont(const std::string& name, double height, bool bold,
   return font;
 }
 
-const QPainterPath& TextPainter::Glyph(std::uint16_t font_id, const FontCharacter& font,
-                                       std::uint32_t index) {
-  const auto key = std::make_pair(font_id, index);
+const QPainterPath& TextPainter::Glyph(const FontCharacter& font, std::uint32_t index) {
+  const auto key = std::make_pair(&font, index);
   auto it = glyphs_.find(key);
   if (it == glyphs_.end()) {
     QPainterPath path;
@@ -195,7 +81,7 @@ void TextPainter::DrawText(QPainter& painter, const TextCharacter& text, const Q
     const QBrush brush(ToQColor(cxform.Apply(run.colour)));
     double x = run.x;
     for (const GlyphEntry& glyph : run.glyphs) {
-      const QPainterPath& path = Glyph(run.font_id, *font, glyph.index);
+      const QPainterPath& path = Glyph(*font, glyph.index);
       if (!path.isEmpty()) {
         painter.setTransform(QTransform(scale, 0, 0, scale, x, run.y) * text_transform);
         FillGlyph(painter, path, brush);
@@ -211,11 +97,11 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
   const QRectF box(b.xmin, b.ymin, double(b.xmax) - b.xmin, double(b.ymax) - b.ymin);
   painter.save();
   painter.setTransform(transform);
+  // The border's right and bottom lines lie on the pixels just past the bounds.
+  const QRectF framed = box.adjusted(0, 0, 20, 20);
+  if (edit.background) painter.fillRect(framed, ToQColor(cxform.Apply(edit.background_colour)));
   if (edit.border) {
-    // The border's right and bottom lines lie on the pixels just past the bounds.
-    const QRectF framed = box.adjusted(0, 0, 20, 20);
-    painter.fillRect(framed, ToQColor(cxform.Apply({255, 255, 255, 255})));
-    QPen pen(ToQColor(cxform.Apply({0, 0, 0, 255})));
+    QPen pen(ToQColor(cxform.Apply(edit.border_colour)));
     pen.setCosmetic(true);
     pen.setWidthF(1.0);
     painter.setPen(pen);
@@ -224,55 +110,35 @@ void TextPainter::DrawEditText(QPainter& painter, const EditTextCharacter& edit,
   }
   painter.setClipRect(box, Qt::IntersectClip);
 
-  const Character* character = edit.font_id ? movie_.Find(edit.font_id) : nullptr;
-  const auto* font = character ? std::get_if<FontCharacter>(character) : nullptr;
-  const bool embedded = font && edit.use_outlines && !font->glyphs.empty();
-  const std::string device_name = font ? font->name : edit.font_class;
+  const TextLayout layout = LayOutEditText(edit, movie_);
   // Installed fonts are reachable only inside a Qt GUI application.
-  if (!embedded && !QGuiApplication::instance()) {
-    painter.restore();
-    return;
-  }
-  GlyphSource source(embedded ? font : nullptr, device_name);
-
-  const std::vector<TextParagraph> paragraphs =
-      edit.html ? ParseHtmlText(edit.text) : ParsePlainText(edit.text);
-  const double left = box.left() + kGutter + edit.left_margin;
-  const double width = box.width() - 2 * kGutter - edit.left_margin - edit.right_margin;
-  const std::vector<Line> lines = LayOut(paragraphs, edit, source, width);
-
-  double baseline = box.top() + kGutter;
-  for (const Line& line : lines) {
-    double ascent = source.Ascent(edit.height), descent = source.Descent(edit.height);
-    for (const auto& g : line.glyphs) {
-      ascent = std::max(ascent, source.Ascent(g.size));
-      descent = std::max(descent, source.Descent(g.size));
-    }
-    baseline += ascent;
-    double offset = 0.0;
-    if (line.align == TextAlign::kRight) offset = width - line.width;
-    if (line.align == TextAlign::kCenter) offset = (width - line.width) / 2.0;
-    for (const PlacedGlyph& g : line.glyphs) {
+  const bool can_draw_device_text = QGuiApplication::instance() != nullptr;
+  const double left = box.left() + kTextGutter - edit.hscroll;
+  const int first_line = std::clamp(edit.scroll, 1, std::max(1, static_cast<int>(layout.lines.size()))) - 1;
+  const double top = box.top() + kTextGutter - (layout.lines.empty() ? 0.0 : layout.lines[first_line].top);
+  for (std::size_t l = first_line; l < layout.lines.size(); ++l) {
+    const LaidLine& line = layout.lines[l];
+    const double baseline = top + line.top + line.ascent;
+    if (baseline - line.ascent > box.bottom()) break;
+    for (const LaidGlyph& g : line.glyphs) {
       if (IsSpace(g.code)) continue;
-      const QBrush brush(ToQColor(cxform.Apply(g.colour)));
-      const double x = left + offset + g.x;
+      const double x = left + line.x + g.x;
       if (x > box.right()) break;  // the rest of the line is clipped away
-      if (embedded) {
-        const auto index = source.Index(g.code);
-        if (!index) continue;
-        const QPainterPath& path = Glyph(edit.font_id, *font, *index);
-        const double scale = g.size / font->em_size;
+      const QBrush brush(ToQColor(cxform.Apply(g.colour)));
+      if (g.font) {
+        if (!g.has_glyph || g.font->em_size <= 0.0) continue;
+        const QPainterPath& path = Glyph(*g.font, g.glyph);
+        const double scale = g.size / g.font->em_size;
         painter.setTransform(QTransform(scale, 0, 0, scale, x, baseline) * transform);
         FillGlyph(painter, path, brush);
-      } else {
+      } else if (can_draw_device_text) {
         QPainterPath path;
-        path.addText(x, baseline, source.Font(g.size), QString::fromUcs4(&g.code, 1));
+        path.addText(x, baseline, DeviceFont(g.face.name, g.size, g.face.bold, g.face.italic),
+                     QString::fromUcs4(&g.code, 1));
         painter.setTransform(transform);
         FillGlyph(painter, path, brush);
       }
     }
-    baseline += descent + edit.leading;
-    if (baseline > box.bottom() + 2000) break;
   }
   painter.restore();
 }

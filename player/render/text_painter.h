@@ -16,7 +16,7 @@ namespace gleam::player {
 // glyphs, or with installed fonts for device text. Glyph outlines are built once per font.
 class TextPainter {
  public:
-  explicit TextPainter(const Movie& movie) : movie_(movie) {}
+  explicit TextPainter(const Movie& movie);
 
   // How a glyph's path is filled under the painter's transform; QPainter::fillPath unless set.
   using PathFill = std::function<void(QPainter&, const QPainterPath&, const QBrush&)>;
@@ -32,13 +32,13 @@ class TextPainter {
   static QFont DeviceFont(const std::string& name, double height, bool bold, bool italic);
 
  private:
-  const QPainterPath& Glyph(std::uint16_t font_id, const FontCharacter& font, std::uint32_t index);
+  const QPainterPath& Glyph(const FontCharacter& font, std::uint32_t index);
 
   void FillGlyph(QPainter& painter, const QPainterPath& path, const QBrush& brush) const;
 
   const Movie& movie_;
   PathFill fill_;
-  std::map<std::pair<std::uint16_t, std::uint32_t>, QPainterPath> glyphs_;
+  std::map<std::pair<const FontCharacter*, std::uint32_t>, QPainterPath> glyphs_;
 };
 
 }  // namespace gleam::player
