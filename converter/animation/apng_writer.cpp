@@ -49,34 +49,6 @@ void PutChunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> h
   PutU32(out, static_cast<std::uint32_t>(crc));
 }
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The smallest rectangle holding every pixel that differs; 1x1 at the origin when none does
-// (a frame cannot be left out: it carries its delay).
-Rect ChangedRect(const Bytes& previous, const Bytes& current, int width, int height, int channels) {
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-  int top = height, bottom = -1, left = width, right = -1;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* a = previous.data() + static_cast<std::size_t>(y) * row_bytes;
-    const std::uint8_t* b = current.data() + static_cast<std::size_t>(y) * row_bytes;
-    if (std::memcmp(a, b, row_bytes) == 0) continue;
-    top = std::min(top, y);
-    bottom = y;
-    int first = 0;
-    while (std::memcmp(a + first * channels, b + first * channels, static_cast<std::size_t>(channels)) == 0)
-      ++first;
-    int last = width - 1;
-    while (std::memcmp(a + last * channels, b + last * channels, static_cast<std::size_t>(channels)) == 0)
-      --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-  }
-  if (bottom < 0) return {0, 0, 1, 1};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
 int Paeth(int a, int b, int c) {
   const int p = a + b - c;
   const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -165,9 +137,11 @@ class ApngWriter final : public AnimationWriter {
     CheckPicture(picture, alpha, options_.width, options_.height);
     if (frames_ == 0x7FFFFFFF) throw AnimationError("An animated PNG holds at most 2^31 - 1 pictures.");
     ToRgbRows(picture, alpha, options_.alpha, current_);
-    const Rect rect = frames_ == 0
-                          ? Rect{0, 0, options_.width, options_.height}
-                          : ChangedRect(previous_, current_, options_.width, options_.height, channels_);
+    // An unchanged picture still takes a frame (1x1 at the origin): the frame carries its delay.
+    const PictureRect rect = frames_ == 0
+                          ? PictureRect{0, 0, options_.width, options_.height}
+                          : ChangedRect(previous_, current_, options_.width, options_.height, channels_)
+                              .value_or(PictureRect{0, 0, 1, 1});
     Bytes chunks;
     FrameControl(chunks, rect, duration);
     FrameData(chunks, rect);
@@ -205,7 +179,7 @@ class ApngWriter final : public AnimationWriter {
 
  private:
   // fcTL: sequence number, size, offset, delay as a fraction, dispose none, blend source.
-  void FrameControl(Bytes& out, const Rect& rect, Seconds duration) {
+  void FrameControl(Bytes& out, const PictureRect& rect, Seconds duration) {
     Bytes fctl;
     PutU32(fctl, sequence_++);
     PutU32(fctl, static_cast<std::uint32_t>(rect.width));
@@ -234,7 +208,7 @@ class ApngWriter final : public AnimationWriter {
 
   // The first picture's data is the default image (IDAT); later ones are fdAT chunks, each
   // starting with its sequence number.
-  void FrameData(Bytes& out, const Rect& rect) {
+  void FrameData(Bytes& out, const PictureRect& rect) {
     const std::size_t stride = static_cast<std::size_t>(options_.width) * static_cast<std::size_t>(channels_);
     const std::size_t length = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(channels_);
     filtered_.clear();

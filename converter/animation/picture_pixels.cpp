@@ -1,5 +1,7 @@
 #include "converter/animation/picture_pixels.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "converter/animation/animation_error.h"
@@ -35,6 +37,30 @@ void ToRgbRows(const imaging::Bitmap& picture, std::span<const std::uint8_t> alp
       if (with_alpha) to[3] = a ? a[x] : 255;
     }
   }
+}
+
+std::optional<PictureRect> ChangedRect(const std::vector<std::uint8_t>& previous,
+                                       const std::vector<std::uint8_t>& current, int width, int height,
+                                       int channels) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  int top = height, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* a = previous.data() + static_cast<std::size_t>(y) * row_bytes;
+    const std::uint8_t* b = current.data() + static_cast<std::size_t>(y) * row_bytes;
+    if (std::memcmp(a, b, row_bytes) == 0) continue;
+    top = std::min(top, y);
+    bottom = y;
+    int first = 0;
+    while (std::memcmp(a + first * channels, b + first * channels, static_cast<std::size_t>(channels)) == 0)
+      ++first;
+    int last = width - 1;
+    while (std::memcmp(a + last * channels, b + last * channels, static_cast<std::size_t>(channels)) == 0)
+      --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (bottom < 0) return std::nullopt;
+  return PictureRect{left, top, right - left + 1, bottom - top + 1};
 }
 
 }  // namespace gleam::animation

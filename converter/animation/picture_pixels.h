@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,5 +17,15 @@ void CheckPicture(const imaging::Bitmap& picture, std::span<const std::uint8_t> 
 // row 0 at the top, written into `out` (resized as needed).
 void ToRgbRows(const imaging::Bitmap& picture, std::span<const std::uint8_t> alpha, bool with_alpha,
                std::vector<std::uint8_t>& out);
+
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The smallest rectangle holding every pixel that differs between two pictures of packed rows
+// (`channels` bytes a pixel); nullopt when none does.
+std::optional<PictureRect> ChangedRect(const std::vector<std::uint8_t>& previous,
+                                       const std::vector<std::uint8_t>& current, int width, int height,
+                                       int channels);
 
 }  // namespace gleam::animation

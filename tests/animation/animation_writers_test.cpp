@@ -144,6 +144,25 @@ TEST_F(AnimationWriters, WebpIsReadBackByLibwebp) {
   }
 }
 
+TEST_F(AnimationWriters, WebpJoinsARepeatedPictureToTheFrameBeforeIt) {
+  const std::string path = Path("repeat.webp");
+  AnimationOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.lossless = true;
+  auto writer = OpenAnimationWriter(AnimationFormat::kWebp, path, options);
+  for (int index : {0, 0, 0, 1, 1}) {
+    TestPicture picture = MovingSquare(index, kWidth, kHeight, false);
+    writer->AddPicture(picture.colour, picture.alpha, Seconds{1, 10});
+  }
+  ASSERT_TRUE(writer->Finish());
+  test_support::DecodedWebp webp = DecodeWebp(path);
+  ASSERT_EQ(webp.frames.size(), 2u);
+  EXPECT_EQ(webp.frames[0].timestamp_ms, 300);
+  EXPECT_EQ(webp.frames[1].timestamp_ms, 500);
+  EXPECT_EQ(webp.frames[1].rgba, Rgba(MovingSquare(1, kWidth, kHeight, false)));
+}
+
 // A 440 Hz tone at the writer's input rate, stereo.
 std::vector<std::int16_t> ToneSamples(double seconds) {
   const int count = static_cast<int>(seconds * kSoundRate);
