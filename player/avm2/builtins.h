@@ -102,6 +102,15 @@ Value XmlConcat(VM& vm, const Value& a, const Value& b);
 Value XmlDescendants(VM& vm, const Value& object, const Multiname& name);
 Value XmlCallFallback(VM& vm, const Value& object, const Multiname& name, Args args);
 std::u16string XmlEscape(const std::u16string& text, bool attribute);
+// The escxelem and escxattr operators: XML values as markup, anything else as escaped text.
+std::u16string XmlEscapeValue(VM& vm, const Value& value, bool attribute);
+// E4X property access on XML and XMLList objects (kXml and kXmlList).
+Value XmlGetProperty(VM& vm, Object* object, const Multiname& name);
+void XmlSetProperty(VM& vm, Object* object, const Multiname& name, const Value& value);
+bool XmlHasProperty(VM& vm, Object* object, const Multiname& name);
+bool XmlDeleteProperty(VM& vm, Object* object, const Multiname& name);
+// The primitive of an XML or XMLList value: its toString.
+Value XmlToPrimitive(VM& vm, const Value& value);
 
 // Proxy: calls through flash_proxy::callProperty.
 Value ProxyCall(VM& vm, Object* proxy, const Multiname& name, Args args);

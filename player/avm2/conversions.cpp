@@ -54,6 +54,7 @@ String* VM::ToString(const Value& v) {
 Value VM::ToPrimitive(const Value& v, bool hint_string) {
   if (!v.IsObject()) return v;
   if (v.object->kind() == ObjectKind::kDate) hint_string = true;
+  if (v.object->kind() == ObjectKind::kXml || v.object->kind() == ObjectKind::kXmlList) return XmlToPrimitive(*this, v);
   const char16_t* order[2] = {u"valueOf", u"toString"};
   if (hint_string) std::swap(order[0], order[1]);
   for (const char16_t* name : order) {

@@ -528,8 +528,8 @@ Value VM::RunCode(MethodInfo* method, ScopeChain* scope, Value* locals, ClassObj
             else
               sp[-1] = Value::Null();
             break;
-          case kEscXElem: sp[-1] = Str(XmlEscape(ToText(sp[-1]), false)); break;
-          case kEscXAttr: sp[-1] = Str(XmlEscape(ToText(sp[-1]), true)); break;
+          case kEscXElem: sp[-1] = Str(XmlEscapeValue(*this, sp[-1], false)); break;
+          case kEscXAttr: sp[-1] = Str(XmlEscapeValue(*this, sp[-1], true)); break;
           case kConvertI:
           case kCoerceI:
             if (sp[-1].tag != Tag::kInt) sp[-1] = Value::Int(ToInt32(sp[-1]));

@@ -86,7 +86,12 @@ Value VM::CallMethodEntry(const MethodEntry& entry, const Value& this_value, Arg
   return Invoke(entry.abc, entry.scope, this_value, args, entry.declaring);
 }
 
+static bool IsXmlObject(const Value& v) {
+  return v.IsObject() && (v.object->kind() == ObjectKind::kXml || v.object->kind() == ObjectKind::kXmlList);
+}
+
 Value VM::GetProperty(const Value& object, const Multiname& name) {
+  if (IsXmlObject(object)) return XmlGetProperty(*this, object.object, name);
   Object* o = nullptr;
   Traits* traits = nullptr;
   Object* proto = nullptr;
@@ -148,6 +153,7 @@ Value VM::GetProperty(const Value& object, const Multiname& name) {
 void VM::SetProperty(const Value& object, const Multiname& name, const Value& value, bool init) {
   if (object.IsNull()) ThrowError(ErrorType::kTypeError, 1009);
   if (object.IsUndefined()) ThrowError(ErrorType::kTypeError, 1010);
+  if (IsXmlObject(object)) return XmlSetProperty(*this, object.object, name, value);
   Multiname plain = name;
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));
   if (!object.IsObject()) {
@@ -191,6 +197,7 @@ void VM::SetProperty(const Value& object, const Multiname& name, const Value& va
 }
 
 bool VM::HasProperty(const Value& object, const Multiname& name) {
+  if (IsXmlObject(object)) return XmlHasProperty(*this, object.object, name);
   Object* o = nullptr;
   Traits* traits = nullptr;
   Object* proto = nullptr;
@@ -224,6 +231,7 @@ bool VM::HasProperty(const Value& object, const Multiname& name) {
 bool VM::DeleteProperty(const Value& object, const Multiname& name) {
   if (object.IsNullish()) ThrowError(ErrorType::kTypeError, object.IsNull() ? 1009 : 1010);
   if (!object.IsObject()) return false;
+  if (IsXmlObject(object)) return XmlDeleteProperty(*this, object.object, name);
   Object* o = object.object;
   Multiname plain = name;
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));

@@ -300,6 +300,7 @@ class VM {
   NativeFunction* current_native = nullptr;
   // State of the embedder's display classes (owned here so it goes with the VM).
   std::shared_ptr<void> display_state;
+  std::shared_ptr<void> xml_state;  // the XML class's settings
   std::vector<MethodInfo*> call_stack;  // for stack traces of errors
 };
 
