@@ -91,6 +91,7 @@ ClassObject* MakeVectorClass(VM& vm, ClassObject* element);
 struct QNameParts {
   const Namespace* ns = nullptr;  // null: any namespace
   String* name = nullptr;
+  bool attribute = false;  // the name of an attribute (XML's name() of one)
 };
 Value MakeNamespaceObject(VM& vm, const Namespace* ns, String* prefix);
 const Namespace* NamespaceOf(VM& vm, const Value& v);

@@ -113,11 +113,11 @@ bool VM::LooseEquals(const Value& a, const Value& b) {
   if (a.IsNumeric() && b.IsNumeric()) return a.AsDouble() == b.AsDouble();
   if (a.tag == b.tag) return StrictEquals(a, b) || (a.IsObject() && XmlEquals(*this, a, b, false));
   if (a.IsNullish() && b.IsNullish()) return true;
-  if (a.IsNullish() || b.IsNullish()) return false;
   if (a.IsObject() && (a.object->kind() == ObjectKind::kXml || a.object->kind() == ObjectKind::kXmlList))
     return XmlEquals(*this, a, b, false);
   if (b.IsObject() && (b.object->kind() == ObjectKind::kXml || b.object->kind() == ObjectKind::kXmlList))
     return XmlEquals(*this, b, a, false);
+  if (a.IsNullish() || b.IsNullish()) return false;
   if (a.IsNumeric() && b.IsString()) return a.AsDouble() == ToNumber(b);
   if (a.IsString() && b.IsNumeric()) return ToNumber(a) == b.AsDouble();
   if (a.tag == Tag::kBoolean) return LooseEquals(Value::Number(a.boolean ? 1 : 0), b);

@@ -22,6 +22,7 @@ const std::unordered_map<int, const char*>& Messages() {
       {1009, "Cannot access a property or method of a null object reference."},
       {1010, "A term is undefined and has no properties."},
       {1014, "Class %1 could not be found."},
+      {1015, "Method %1 cannot set default xml namespace"},
       {1016, "Descendants operator (..) not supported on type %1."},
       {1017, "Scope stack overflow occurred."},
       {1018, "Scope stack underflow occurred."},

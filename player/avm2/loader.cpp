@@ -3,6 +3,7 @@
 
 #include "player/avm2/avm2_error.h"
 #include "player/avm2/builtins.h"
+#include "player/avm2/opcodes.h"
 #include "player/avm2/vm.h"
 
 namespace gleam::avm2 {
@@ -83,6 +84,15 @@ Code& VM::CodeFor(MethodInfo* method) {
                                     std::vector<Value>{Str(Utf8ToUtf16(error.what())), Value::Int(1030)}))};
     }
     const AbcMethod& abc = *method->abc;
+    // Only methods flagged for it may set the default XML namespace.
+    if (!(abc.flags & kSetDxns)) {
+      for (const Instruction& in : method->code->instructions) {
+        if (in.op == kDxns || in.op == kDxnsLate) {
+          method->code.reset();
+          ThrowError(ErrorType::kVerifyError, 1015, {method->name + u"()"});
+        }
+      }
+    }
     for (std::uint32_t type : abc.param_types) method->param_types.push_back(MakeTypeRef(method->unit, type));
     method->return_type = MakeTypeRef(method->unit, abc.return_type);
   }
@@ -340,6 +350,7 @@ Multiname VM::ResolveMultiname(AbcUnit* unit, std::uint32_t index, Value* stack_
     if (key.IsObject() && key.object->kind() == ObjectKind::kQName) {
       QNameParts parts = QNameOf(*this, key.object);
       mn.name = parts.name;
+      mn.attribute = mn.attribute || parts.attribute;
       mn.single = parts.ns ? parts.ns : public_ns_;
       mn.any_ns = !parts.ns;
       mn.ns_count = 1;

@@ -36,6 +36,10 @@ class QNameObject : public Object {
   String* prefix = nullptr;
   String* local = nullptr;  // "*" for any name
   bool attribute = false;
+  // for-in gives "uri" and "localName"; for-each gives the local name, then the uri.
+  std::uint32_t EnumCount() const override { return 2; }
+  Value EnumName(VM& vm, std::uint32_t index) override;
+  Value EnumValue(VM& vm, std::uint32_t index) override;
   void Trace(Tracer& tracer) const override {
     Object::Trace(tracer);
     tracer.Mark(uri);
@@ -70,6 +74,7 @@ struct XmlName {
   bool attribute = false;
   String* local = nullptr;
   bool any_uri = false;
+  bool elements_only = false;  // *::* in bytecode finds no text, comments or instructions
   std::vector<String*> uris;
   String* create_uri = nullptr;  // the uri a node made for this name gets
   String* create_prefix = nullptr;

@@ -586,7 +586,11 @@ void Normalize(XmlObject* node) {
         child->value += node->children[i + 1]->value;
         RemoveChildAt(node, i + 1);
       }
-      if (child->value.empty()) {
+      // An element keeps no text that is only whitespace.
+      bool blank = true;
+      for (char16_t c : child->value)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') blank = false;
+      if (blank) {
         RemoveChildAt(node, i);
       } else {
         ++i;
@@ -647,6 +651,7 @@ bool XmlEquals(VM& vm, const Value& a, const Value& b, bool strict) {
     return NodesEqual(vm, x, y);
   }
   if (b.IsNullish()) return false;
+  if (!b.IsObject()) return XmlToString(vm, a) == vm.ToText(b);
   return vm.LooseEquals(vm.Str(XmlToString(vm, a)), b);
 }
 

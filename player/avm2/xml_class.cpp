@@ -100,18 +100,14 @@ Value AddNamespace(VM& vm, Value self, Args args) {
 Value AppendChild(VM& vm, Value self, Args args) {
   XmlObject* node = This(vm, self, u"appendChild");
   if (node->node != XmlKind::kElement) return Value::Obj(node);
-  Value child = Arg(args, 0);
-  if (!IsXmlOrList(child)) child = Value::Obj(ToXml(vm, child));
-  InsertChildren(vm, node, node->children.size(), child);
+  InsertChildren(vm, node, node->children.size(), Arg(args, 0));
   return Value::Obj(node);
 }
 
 Value PrependChild(VM& vm, Value self, Args args) {
   XmlObject* node = This(vm, self, u"prependChild");
   if (node->node != XmlKind::kElement) return Value::Obj(node);
-  Value child = Arg(args, 0);
-  if (!IsXmlOrList(child)) child = Value::Obj(ToXml(vm, child));
-  InsertChildren(vm, node, 0, child);
+  InsertChildren(vm, node, 0, Arg(args, 0));
   return Value::Obj(node);
 }
 
@@ -151,7 +147,9 @@ Value Comments(VM& vm, Value self, Args) {
 }
 
 Value Contains(VM& vm, Value self, Args args) {
-  return Value::Bool(vm.LooseEquals(Value::Obj(This(vm, self, u"contains")), Arg(args, 0)));
+  // Only XML can be contained: text is never equal to a node here.
+  XmlObject* node = This(vm, self, u"contains");
+  return Value::Bool(IsXmlOrList(Arg(args, 0)) && vm.LooseEquals(Value::Obj(node), Arg(args, 0)));
 }
 
 Value Copy(VM& vm, Value self, Args) {
@@ -218,8 +216,7 @@ Value InsertChild(VM& vm, Value self, Args args, bool after) {
   XmlObject* node = This(vm, self, after ? u"insertChildAfter" : u"insertChildBefore");
   if (node->node != XmlKind::kElement) return Value();
   const Value anchor = Arg(args, 0);
-  Value child = Arg(args, 1);
-  if (!IsXmlOrList(child)) child = Value::Obj(ToXml(vm, child));
+  const Value child = Arg(args, 1);
   if (anchor.IsNullish()) {
     InsertChildren(vm, node, after ? 0 : node->children.size(), child);
     return Value::Obj(node);
@@ -256,7 +253,9 @@ Value LocalName(VM& vm, Value self, Args) {
 Value Name(VM& vm, Value self, Args) {
   XmlObject* node = This(vm, self, u"name");
   if (!node->local) return Value::Null();
-  return MakeQName(vm, node->ns.uri ? node->ns.uri : vm.Intern(u""), node->local, node->ns.prefix);
+  const Value q = MakeQName(vm, node->ns.uri ? node->ns.uri : vm.Intern(u""), node->local, node->ns.prefix);
+  static_cast<QNameObject*>(q.object)->attribute = node->node == XmlKind::kAttribute;
+  return q;
 }
 
 Value NamespaceMethod(VM& vm, Value self, Args args) {
@@ -278,8 +277,7 @@ Value NamespaceMethod(VM& vm, Value self, Args args) {
   }
   for (const XmlNs& ns : scope)
     if (ns.uri->text() == uri->text()) return NamespaceValue(vm, ns);
-  return NamespaceValue(
-      vm, {node->ns.prefix ? node->ns.prefix : (uri->size() == 0 ? vm.Intern(u"") : nullptr), uri});
+  return NamespaceValue(vm, {uri->size() == 0 ? vm.Intern(u"") : nullptr, uri});
 }
 
 Value NamespaceDeclarations(VM& vm, Value self, Args) {
@@ -615,9 +613,14 @@ void InstallXmlClasses(VM& vm) {
   vm.DefineAccessor(xml, u"prettyPrinting", GetFlag<&XmlSettings::pretty_printing>,
                     SetFlag<&XmlSettings::pretty_printing>, true);
   vm.DefineAccessor(xml, u"prettyIndent", GetPrettyIndent, SetPrettyIndent, true);
-  vm.DefineMethod(xml, u"settings", Settings);
-  vm.DefineMethod(xml, u"setSettings", SetSettings);
-  vm.DefineMethod(xml, u"defaultSettings", DefaultSettings);
+  // Compilers bind calls of these static methods to their AS3 names.
+  for (const auto& [name, fn] : {std::pair<const char16_t*, NativeFn>{u"settings", Settings},
+                                 {u"setSettings", SetSettings},
+                                 {u"defaultSettings", DefaultSettings}}) {
+    vm.DefineMethod(xml, name, fn);
+    Traits* statics = xml->traits();
+    statics->bindings[PropKey{vm.as3_ns(), vm.Intern(name)}] = statics->bindings[vm.PublicKey(name)];
+  }
   vm.DefineConstant(xml, u"length", Value::Int(1));
   InstallXmlListClass(vm);
 }

@@ -81,6 +81,7 @@ Value Text(VM& vm, Value self, Args args) {
 }
 
 Value Contains(VM& vm, Value self, Args args) {
+  if (!IsXmlOrList(Arg(args, 0))) return Value::Bool(false);
   for (XmlObject* item : This(vm, self)->items)
     if (vm.LooseEquals(Value::Obj(item), Arg(args, 0))) return Value::Bool(true);
   return Value::Bool(false);

@@ -62,17 +62,14 @@ void NamespaceCtor(VM& vm, Object* instance, Args args) {
     uri = other->uri;
   else
     uri = vm.ToString(uri_value);
-  String* prefix_text = nullptr;
-  if (NamespaceObject* other = AsNamespace(prefix))
-    prefix_text = other->prefix;
-  else if (!prefix.IsUndefined())
-    prefix_text = vm.ToString(prefix);
   if (uri->size() == 0) {
-    if (prefix_text && prefix_text->size() != 0)
-      vm.ThrowError(ErrorType::kTypeError, 1098, {prefix_text->text()});
+    // Only the empty prefix goes with no namespace.
+    if (prefix.IsUndefined() || prefix.IsNull() || vm.ToString(prefix)->size() != 0)
+      vm.ThrowError(ErrorType::kTypeError, 1098, {vm.ToText(prefix)});
     SetNamespace(vm, ns, empty, uri);
     return;
   }
+  String* prefix_text = prefix.IsNullish() ? nullptr : vm.ToString(prefix);
   if (prefix_text && prefix_text->size() != 0 && !IsXmlName(prefix_text->text())) prefix_text = nullptr;
   SetNamespace(vm, ns, prefix_text, uri);
 }
@@ -158,7 +155,7 @@ Value QNameUri(VM& vm, Value self, Args) {
 Value QNameToString(VM& vm, Value self, Args) {
   if (self.IsObject() && self.object == vm.qname_class->prototype) return vm.Str(u"");
   QNameObject* q = ThisQName(vm, self);
-  std::u16string text = q->attribute ? u"@" : u"";
+  std::u16string text;
   if (!q->uri)
     text += u"*::";
   else if (q->uri->size() != 0)
@@ -167,6 +164,18 @@ Value QNameToString(VM& vm, Value self, Args) {
 }
 
 }  // namespace
+
+Value QNameObject::EnumName(VM& vm, std::uint32_t index) {
+  if (index == 1) return vm.Str(u"uri");
+  if (index == 2) return vm.Str(u"localName");
+  return Value();
+}
+
+Value QNameObject::EnumValue(VM&, std::uint32_t index) {
+  if (index == 1) return Value::Str(local);
+  if (index == 2) return uri ? Value::Str(uri) : Value::Null();
+  return Value();
+}
 
 Value MakeNamespaceObject(VM& vm, const Namespace* ns, String* prefix) {
   auto* object = vm.heap().Make<NamespaceObject>();
@@ -189,6 +198,7 @@ QNameParts QNameOf(VM& vm, Object* qname) {
   auto* q = static_cast<QNameObject*>(qname);
   QNameParts parts;
   parts.name = q->local;
+  parts.attribute = q->attribute;
   if (q->uri) parts.ns = vm.GetNamespace(NamespaceKind::kNamespace, q->uri->text());
   return parts;
 }
@@ -214,7 +224,7 @@ bool XmlName::Matches(const XmlObject* node) const {
     if (node->node != XmlKind::kElement && node->node != XmlKind::kAttribute) return false;
     if (node->local != local && node->local->text() != local->text()) return false;
   }
-  if (any_uri) return true;
+  if (any_uri) return !elements_only || node->node == XmlKind::kElement || node->node == XmlKind::kAttribute;
   if (node->node != XmlKind::kElement && node->node != XmlKind::kAttribute) return false;
   for (String* uri : uris)
     if (uri == node->ns.uri || uri->text() == node->ns.uri->text()) return true;
@@ -270,6 +280,7 @@ XmlName XmlNameOf(VM& vm, const Multiname& mn) {
   }
   if (mn.any_ns) {
     name.any_uri = true;
+    name.elements_only = !name.local;
     name.create_uri = vm.Intern(u"");
     return name;
   }

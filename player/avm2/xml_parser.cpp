@@ -77,12 +77,14 @@ std::u16string DecodeEntities(const std::u16string& text) {
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(digit, 0));
       }
       if (!ok || cp > 0x10FFFF) {
-        out.push_back(text[i]);
+        out.append(text, i, end - i + 1);
+        i = end;
         continue;
       }
       AppendCodePoint(replacement, cp);
     } else {
-      out.push_back(text[i]);
+      out.append(text, i, end - i + 1);
+      i = end;
       continue;
     }
     out += replacement;

@@ -129,11 +129,10 @@ class Writer {
       return node->local->text();
     }
     const XmlNs* found = FindByUri(scope, uri, node->ns.prefix);
-    if (attribute && found && (!found->prefix || found->prefix->size() == 0)) found = nullptr;
     if (!found) {
       String* prefix = node->ns.prefix;
-      if (!prefix || (attribute && prefix->size() == 0) || FindByPrefix(scope, prefix->text())) {
-        prefix = attribute || FindByPrefix(scope, u"") ? nullptr : vm_.Intern(u"");
+      if (!prefix || FindByPrefix(scope, prefix->text())) {
+        prefix = FindByPrefix(scope, u"") ? nullptr : vm_.Intern(u"");
         for (int n = 0; !prefix; ++n) {
           std::u16string candidate = u"aaa";
           candidate[2] = static_cast<char16_t>(u'a' + n % 26);

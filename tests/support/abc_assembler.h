@@ -100,6 +100,7 @@ class CodeWriter {
   CodeWriter& LookupSwitch(int default_label, const std::vector<int>& case_labels);
   CodeWriter& Place(int label);
   std::uint32_t offset() const { return static_cast<std::uint32_t>(code_.size()); }
+  AbcAssembler& abc() { return abc_; }
 
   // Common sequences.
   CodeWriter& PushString(const std::string& text) { return OpU30(0x2C, abc_.String(text)); }
