@@ -111,6 +111,16 @@ struct XmlSettings {
 };
 XmlSettings& SettingsOf(VM& vm);
 
+// Recursion over nested nodes ends in Flash's stack overflow error, not the process's.
+inline constexpr int kMaxXmlDepth = 1024;
+class XmlDepthGuard {
+ public:
+  explicit XmlDepthGuard(VM& vm);
+  ~XmlDepthGuard();
+  XmlDepthGuard(const XmlDepthGuard&) = delete;
+  XmlDepthGuard& operator=(const XmlDepthGuard&) = delete;
+};
+
 // Making nodes and lists.
 XmlObject* NewXml(VM& vm, XmlKind kind);
 XmlListObject* NewXmlList(VM& vm);
@@ -153,7 +163,7 @@ void InsertChildren(VM& vm, XmlObject* parent, std::size_t at, const Value& valu
 void ReplaceChild(VM& vm, XmlObject* parent, std::size_t at, const Value& value);
 void RemoveChildAt(XmlObject* parent, std::size_t at);
 std::size_t ChildIndex(const XmlObject* node);
-void Normalize(XmlObject* node);
+void Normalize(VM& vm, XmlObject* node);
 bool NodesEqual(VM& vm, const XmlObject* a, const XmlObject* b);
 
 }  // namespace gleam::avm2

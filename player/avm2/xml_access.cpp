@@ -69,7 +69,23 @@ XmlListObject* NewXmlList(VM& vm) {
   return list;
 }
 
+namespace {
+thread_local int xml_depth = 0;
+}  // namespace
+
+XmlDepthGuard::XmlDepthGuard(VM& vm) {
+  if (++xml_depth > kMaxXmlDepth) {
+    --xml_depth;
+    vm.ThrowError(ErrorType::kError, 1023);
+  }
+}
+
+XmlDepthGuard::~XmlDepthGuard() {
+  --xml_depth;
+}
+
 XmlObject* DeepCopy(VM& vm, const XmlObject* node, XmlObject* parent) {
+  const XmlDepthGuard guard(vm);
   XmlObject* copy = NewXml(vm, node->node);
   copy->cdata = node->cdata;
   copy->local = node->local;
@@ -575,11 +591,12 @@ void AddInScopeNamespace(VM& vm, XmlObject* node, XmlNs ns) {
 
 // --- other operations ---
 
-void Normalize(XmlObject* node) {
+void Normalize(VM& vm, XmlObject* node) {
+  const XmlDepthGuard guard(vm);
   for (std::size_t i = 0; i < node->children.size();) {
     XmlObject* child = node->children[i];
     if (child->node == XmlKind::kElement) {
-      Normalize(child);
+      Normalize(vm, child);
       ++i;
     } else if (child->node == XmlKind::kText) {
       while (i + 1 < node->children.size() && node->children[i + 1]->node == XmlKind::kText) {
@@ -602,6 +619,7 @@ void Normalize(XmlObject* node) {
 }
 
 bool NodesEqual(VM& vm, const XmlObject* a, const XmlObject* b) {
+  const XmlDepthGuard guard(vm);
   if (a == b) return true;
   if (a->node != b->node) return false;
   if (a->local || b->local) {
@@ -664,14 +682,15 @@ Value XmlConcat(VM& vm, const Value& a, const Value& b) {
 
 namespace {
 
-void CollectDescendants(const XmlObject* node, const XmlName& name, XmlListObject* out) {
+void CollectDescendants(VM& vm, const XmlObject* node, const XmlName& name, XmlListObject* out) {
+  const XmlDepthGuard guard(vm);
   if (name.attribute) {
     for (XmlObject* a : node->attributes)
       if (name.Matches(a)) out->items.push_back(a);
   }
   for (XmlObject* child : node->children) {
     if (!name.attribute && name.Matches(child)) out->items.push_back(child);
-    if (child->node == XmlKind::kElement) CollectDescendants(child, name, out);
+    if (child->node == XmlKind::kElement) CollectDescendants(vm, child, name, out);
   }
 }
 
@@ -691,10 +710,10 @@ Value XmlDescendants(VM& vm, const Value& object, const Multiname& mn) {
   const XmlName name = XmlNameOf(vm, mn);
   XmlListObject* out = NewXmlList(vm);
   if (XmlObject* node = AsXml(object)) {
-    CollectDescendants(node, name, out);
+    CollectDescendants(vm, node, name, out);
   } else {
     for (XmlObject* item : AsXmlList(object)->items)
-      if (item->node == XmlKind::kElement) CollectDescendants(item, name, out);
+      if (item->node == XmlKind::kElement) CollectDescendants(vm, item, name, out);
   }
   return Value::Obj(out);
 }

@@ -35,8 +35,11 @@ void Adopt(XmlObject* instance, XmlObject* source) {
 XmlObject* ParseOne(VM& vm, const std::u16string& text) {
   const std::vector<XmlObject*> nodes = ParseXml(vm, text, DefaultNamespaceUri(vm), false);
   if (nodes.empty()) return NewXml(vm, XmlKind::kText);
+  // Markup with an element is that element, whatever surrounds it; without one it must be
+  // a single node.
+  for (XmlObject* node : nodes)
+    if (node->node == XmlKind::kElement) return node;
   if (nodes.size() > 1) vm.ThrowError(ErrorType::kTypeError, 1088);
-  nodes[0]->parent = nullptr;
   return nodes[0];
 }
 
@@ -309,7 +312,7 @@ Value NodeKind(VM& vm, Value self, Args) {
 
 Value NormalizeMethod(VM& vm, Value self, Args) {
   XmlObject* node = This(vm, self, u"normalize");
-  Normalize(node);
+  Normalize(vm, node);
   return Value::Obj(node);
 }
 
@@ -331,7 +334,8 @@ Value RemoveNamespace(VM& vm, Value self, Args args) {
   XmlObject* node = This(vm, self, u"removeNamespace");
   const XmlNs ns = NsFromValue(vm, Arg(args, 0));
   struct Remover {
-    static void Run(XmlObject* e, const XmlNs& ns) {
+    static void Run(VM& vm, XmlObject* e, const XmlNs& ns) {
+      const XmlDepthGuard guard(vm);
       if (e->node != XmlKind::kElement) return;
       if (e->ns.uri && e->ns.uri->text() == ns.uri->text()) return;
       for (XmlObject* a : e->attributes)
@@ -344,10 +348,10 @@ Value RemoveNamespace(VM& vm, Value self, Args args) {
         else
           ++i;
       }
-      for (XmlObject* c : e->children) Run(c, ns);
+      for (XmlObject* c : e->children) Run(vm, c, ns);
     }
   };
-  Remover::Run(node, ns);
+  Remover::Run(vm, node, ns);
   return Value::Obj(node);
 }
 

@@ -81,7 +81,6 @@ Value Text(VM& vm, Value self, Args args) {
 }
 
 Value Contains(VM& vm, Value self, Args args) {
-  if (!IsXmlOrList(Arg(args, 0))) return Value::Bool(false);
   for (XmlObject* item : This(vm, self)->items)
     if (vm.LooseEquals(Value::Obj(item), Arg(args, 0))) return Value::Bool(true);
   return Value::Bool(false);
@@ -137,7 +136,7 @@ Value NormalizeMethod(VM& vm, Value self, Args) {
   for (std::size_t i = 0; i < list->items.size();) {
     XmlObject* item = list->items[i];
     if (item->node == XmlKind::kElement) {
-      Normalize(item);
+      Normalize(vm, item);
       ++i;
     } else if (item->node == XmlKind::kText) {
       while (i + 1 < list->items.size() && list->items[i + 1]->node == XmlKind::kText) {

@@ -128,12 +128,8 @@ class Parser {
       open_.back()->children.push_back(node);
       return;
     }
-    if (!keep_siblings_) {
-      // After the root element, only text matters to whether the markup is well formed.
-      if (seen_root_ && node->node != XmlKind::kText) return;
-      if (node->node == XmlKind::kText && !node->cdata && AllSpace(node->value)) return;
-      if (node->node == XmlKind::kElement) seen_root_ = true;
-    }
+    // Whitespace between top-level nodes of one XML value is never text of its own.
+    if (!keep_siblings_ && node->node == XmlKind::kText && !node->cdata && AllSpace(node->value)) return;
     top_.push_back(node);
   }
 
@@ -293,7 +289,10 @@ class Parser {
       element->attributes.push_back(node);
     }
     Add(element);
-    if (!self_closing) open_.push_back(element);
+    if (!self_closing) {
+      if (open_.size() >= static_cast<std::size_t>(kMaxXmlDepth)) vm_.ThrowError(ErrorType::kError, 1023);
+      open_.push_back(element);
+    }
   }
 
   void ResolveName(XmlObject* node, const std::u16string& qualified, bool attribute, XmlObject* scope) {
@@ -333,7 +332,6 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<XmlObject*> open_;
   std::vector<XmlObject*> top_;
-  bool seen_root_ = false;
 };
 
 }  // namespace

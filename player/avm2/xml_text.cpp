@@ -42,6 +42,7 @@ class Writer {
 
   // `scope` holds the namespaces the enclosing output already declares.
   void Write(const XmlObject* node, std::vector<XmlNs>& scope, int indent, bool top) {
+    const XmlDepthGuard guard(vm_);
     const bool pretty = settings_.pretty_printing;
     if (pretty) out_.append(static_cast<std::size_t>(indent), u' ');
     switch (node->node) {
@@ -76,10 +77,10 @@ class Writer {
         for (const XmlNs& ns : a->namespaces)
           if (!FindByPrefix(scope, ns.prefix ? ns.prefix->text() : u"")) declare(ns);
     }
-    const std::u16string name = QualifiedName(node, scope, declarations, false);
+    const std::u16string name = QualifiedName(node, scope, declarations);
     std::u16string attributes;
     for (const XmlObject* attribute : node->attributes) {
-      attributes += u" " + QualifiedName(attribute, scope, declarations, true) + u"=\"" +
+      attributes += u" " + QualifiedName(attribute, scope, declarations) + u"=\"" +
                     EscapeAttributeText(attribute->value) + u"\"";
     }
     out_ += u"<" + name + attributes;
@@ -114,20 +115,11 @@ class Writer {
   // The name with the prefix of its namespace, declaring the namespace when nothing in
   // scope names it.
   std::u16string QualifiedName(const XmlObject* node, std::vector<XmlNs>& scope,
-                               std::vector<XmlNs>& declarations, bool attribute) {
+                               std::vector<XmlNs>& declarations) {
     const String* uri = node->ns.uri;
     if (!uri) return node->local->text();
-    if (uri->size() == 0) {
-      if (!attribute) {
-        const XmlNs* default_ns = FindByPrefix(scope, u"");
-        if (default_ns && default_ns->uri->size() != 0) {
-          const XmlNs none{vm_.Intern(u""), vm_.Intern(u"")};
-          declarations.push_back(none);
-          scope.push_back(none);
-        }
-      }
-      return node->local->text();
-    }
+    // Flash declares no xmlns="" for a name in no namespace under a default namespace.
+    if (uri->size() == 0) return node->local->text();
     const XmlNs* found = FindByUri(scope, uri, node->ns.prefix);
     if (!found) {
       String* prefix = node->ns.prefix;

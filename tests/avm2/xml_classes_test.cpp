@@ -39,8 +39,8 @@ TEST(XmlClasses, ParsingAndPrinting) {
        [](W& c) { Xml(c, "<a>  <b> t </b>  </a>").CallProperty("toXMLString", 0); }, "<a>\n  <b>t</b>\n</a>"},
       {"comments are ignored by default",
        [](W& c) { Xml(c, "<a><!--c--></a>").CallProperty("toXMLString", 0); }, "<a/>"},
-      {"what follows the root element, other than text, is ignored",
-       [](W& c) { Xml(c, "<a/><b/><?p x?>").CallProperty("toXMLString", 0); }, "<a/>"},
+      {"what surrounds the first element is ignored",
+       [](W& c) { Xml(c, "x<a/><b/>y").CallProperty("toXMLString", 0); }, "<a/>"},
       {"empty markup is an empty text node", [](W& c) { Xml(c, "").CallProperty("nodeKind", 0); }, "text"},
       {"namespace declarations follow the attributes",
        [](W& c) { Xml(c, "<p:a xmlns:p='u' k='v'/>").CallProperty("toXMLString", 0); },
@@ -66,10 +66,17 @@ TEST(XmlClasses, MalformedMarkupIsATypeError) {
       {"<a><![CDATA[x</a>", "Error #1091: XML parser failure: Unterminated CDATA section."},
       {"<a><?p x</a>", "Error #1097: XML parser failure: Unterminated processing instruction."},
       {"<p:a/>", "Error #1083: The prefix \"p\" for element \"p:a\" is not bound."},
-      {"<a/>text", "Error #1088: The markup in the document following the root element must be well-formed."},
+      {"a<![CDATA[b]]>",
+       "Error #1088: The markup in the document following the root element must be well-formed."},
       {"</a>", "Error #1088: The markup in the document following the root element must be well-formed."},
       {"<a x='1' x='2'/>", "Error #1104: Attribute \"x\" was already specified for element \"a\"."},
   };
+  const std::string deep = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "<a>";
+    return text;
+  }();
+  EXPECT_NE(RunCode([&](W& c) { Xml(c, deep); }).find("Error #1023"), std::string::npos);
   for (const auto& [markup, message] : cases) {
     const std::string output = RunCode([&](W& c) { Xml(c, markup); });
     EXPECT_NE(output.find(std::string("TypeError: ") + message), std::string::npos) << markup << "\n"
