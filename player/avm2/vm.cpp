@@ -24,7 +24,18 @@ VM::VM(VmLimits limits) : limits_(limits), strings_(heap_) {
 VM::~VM() = default;
 
 void VM::Trace(const std::u16string& text) {
-  if (trace_sink_) trace_sink_(Utf16ToUtf8(text));
+  if (!trace_sink_) return;
+  // The output is UTF-8: a surrogate without its pair prints as U+FFFD.
+  std::u16string line = text;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool high = line[i] >= 0xD800 && line[i] < 0xDC00, low = line[i] >= 0xDC00 && line[i] < 0xE000;
+    if (high && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] < 0xE000) {
+      ++i;
+    } else if (high || low) {
+      line[i] = 0xFFFD;
+    }
+  }
+  trace_sink_(Utf16ToUtf8(line));
 }
 
 const Namespace* VM::GetNamespace(NamespaceKind kind, const std::u16string& uri) {

@@ -199,6 +199,8 @@ TEST(CoreClasses, String) {
          c.GetProperty("length");
        },
        "1"},
+      {"a surrogate without its pair traces as U+FFFD",
+       [](W& c) { c.GetLex("String").PushInt(0xD83D).CallProperty("fromCharCode", 1); }, "\xEF\xBF\xBD"},
       {"a global match takes no empty match at the end",
        [](W& c) {
          c.PushString("aa").GetLex("RegExp").PushString("a*").PushString("g").Construct(2);
