@@ -73,6 +73,43 @@ struct ButtonSounds {
   std::optional<SoundStart> transitions[4];
 };
 
+// What a script's Sound object or SoundTransform sets for the sounds it controls: volume and
+// the four channel gains (pan is a transform), each 0..100 as scripts give them.
+struct SoundTransform {
+  double volume = 100;
+  double left_to_left = 100, left_to_right = 0;
+  double right_to_right = 100, right_to_left = 0;
+
+  // Pan -100 (left only) .. 100 (right only): the other side is turned down.
+  static SoundTransform Pan(double pan, double volume = 100) {
+    SoundTransform t;
+    t.volume = volume;
+    if (pan > 0) t.left_to_left = 100 - pan;
+    if (pan < 0) t.right_to_right = 100 + pan;
+    return t;
+  }
+  double pan() const {
+    if (left_to_left < 100) return 100 - left_to_left;
+    if (right_to_right < 100) return right_to_right - 100;
+    return 0;
+  }
+  bool identity() const {
+    return volume == 100 && left_to_left == 100 && left_to_right == 0 && right_to_right == 100 &&
+           right_to_left == 0;
+  }
+  // This transform heard through `outer` (a parent clip's, the movie's).
+  SoundTransform Then(const SoundTransform& outer) const {
+    const SoundTransform& o = outer;
+    SoundTransform t;
+    t.volume = volume * o.volume / 100;
+    t.left_to_left = (o.left_to_left * left_to_left + o.right_to_left * left_to_right) / 100;
+    t.left_to_right = (o.left_to_right * left_to_left + o.right_to_right * left_to_right) / 100;
+    t.right_to_right = (o.right_to_right * right_to_right + o.left_to_right * right_to_left) / 100;
+    t.right_to_left = (o.right_to_left * right_to_right + o.left_to_left * right_to_left) / 100;
+    return t;
+  }
+};
+
 // Sound tables of a movie beside its dictionary.
 struct MovieSoundTables {
   std::unordered_map<std::uint16_t, ButtonSounds> button_sounds;  // by button id

@@ -17,6 +17,7 @@
 #include "player/drawing.h"
 #include "player/movie.h"
 #include "player/script_engine.h"
+#include "player/script_sounds.h"
 
 namespace gleam::player {
 
@@ -162,6 +163,8 @@ class Stage {
   // Frames played since the start (the first frame counts 0): the movie's clock.
   std::int64_t frames_played() const { return frames_played_; }
   void SetFrameListener(FrameListener* listener) { listener_ = listener; }
+  // The sounds scripts start, by movie time.
+  ScriptSounds& script_sounds() { return script_sounds_; }
 
   // Shows root frame `frame` (clamped) as a go-to from outside the movie: the timeline goes
   // there (forward by applying the frames in between, backward by rebuilding) and the
@@ -276,6 +279,7 @@ class Stage {
   std::map<int, DisplayObject> levels_;
   std::vector<std::shared_ptr<const Movie>> loaded_movies_;
   std::size_t loaded_bytes_ = 0;
+  ScriptSounds script_sounds_{*this};
 };
 
 inline constexpr int kMaxLevel = 1000;

@@ -11,6 +11,8 @@
 #include "player/avm1/display_classes.h"
 #include "player/avm1/display_properties.h"
 #include "player/avm1/paths.h"
+#include "player/avm1/service_classes.h"
+#include "player/avm1/sound_object.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -69,6 +71,8 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
                                               .count());
   }
   InstallDisplayClasses(*this);
+  InstallSoundClass(*this);
+  InstallServiceClasses(*this);
 }
 
 StageEngine::~StageEngine() = default;
@@ -311,6 +315,7 @@ void StageEngine::DispatchButtonEvent(player::DisplayObject& button, player::But
 
 void StageEngine::FrameStarting() {
   engine_.RunTimers();
+  DispatchSoundCompletions(*this);
 }
 
 void StageEngine::CollectGarbage() {
@@ -529,6 +534,7 @@ void StageEngine::TraceRoots(Tracer& tracer) {
   for (Object* proto : prototypes_) tracer.Mark(proto);
   for (const auto& table : registered_classes_)
     for (const auto& [name, constructor] : table) tracer.Mark(constructor);
+  for (const auto& [handle, sound] : sound_objects_) tracer.Mark(sound);
   tracer.Mark(pending_init_);
   for (const std::vector<PendingLoad>* list : {&loads_, &completing_}) {
     for (const PendingLoad& load : *list) {

@@ -65,7 +65,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
                   Object* clip) override;
   bool CallAtFrameEnd(const Value& function, std::vector<Value> args) override;
   void ToggleQuality() override {}
-  void StopSounds() override {}
+  void StopSounds() override { stage_.script_sounds().StopAll(); }
   void TraceRoots(Tracer& tracer) override;
 
   // --- ScriptHost ---
@@ -124,6 +124,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   // of version 8 or later is at the root or has asked for bounds; from then on, for good, that
   // value rounded to single precision (2^27 twips).
   double EmptyBoundsPixels();
+  std::unordered_map<player::ScriptSoundHandle, Object*> sound_objects_;
 
  private:
   struct PendingLoad {
@@ -157,6 +158,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   Object* pending_init_ = nullptr;
   std::string quality_ = "HIGH";
   std::unordered_map<std::string, Object*> registered_classes_[2];  // by case rule: ignored, kept
+  std::unordered_map<player::ScriptSoundHandle, Object*> sound_objects_;
   std::vector<PendingLoad> loads_;
   std::vector<PendingLoad> completing_;  // taken from loads_; kept reachable while they run
   std::unordered_map<const player::Movie*, std::string> movie_urls_;

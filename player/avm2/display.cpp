@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "player/avm2/geom.h"
+#include "player/avm2/media_classes.h"
 #include "player/stage.h"
 #include "player/timeline.h"
 
@@ -707,6 +708,7 @@ void InstallDisplayStubs(VM& vm) {
   };
   for (const auto& [name, value] : types) vm.DefineConstant(event, name, vm.Str(value));
   InstallTimerClasses(vm, dispatcher, event);
+  InstallMediaClasses(vm, dispatcher);
 
   ClassObject* display_object = vm.DefineClass(u"flash.display", u"DisplayObject", dispatcher, AllocDisplay);
   display_object->native_ctor = DisplayObjectCtor;

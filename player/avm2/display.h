@@ -10,6 +10,7 @@
 namespace gleam::player {
 struct Timeline;
 struct DisplayObject;
+class Stage;
 }  // namespace gleam::player
 
 namespace gleam::avm2 {
@@ -84,7 +85,10 @@ struct DisplayState {
   std::vector<DisplayNode*> enter_frame_listeners;
   double frame_rate = 24;
   int stage_width = 550, stage_height = 400;
-  DisplayHost* host = nullptr;  // null: nodes live in scripts only
+  DisplayHost* host = nullptr;            // null: nodes live in scripts only
+  player::Stage* player_stage = nullptr;  // its script sounds (flash.media); null without a player
+  std::map<std::uint64_t, DisplayNode*> sound_channels;  // playing channels by sound, for soundComplete
+  int sound_buffer_time = 5;                             // SoundMixer.bufferTime
 };
 
 DisplayState& Display(VM& vm);

@@ -8,6 +8,7 @@
 
 #include "player/avm2/abc_file.h"
 #include "player/avm2/avm2_error.h"
+#include "player/avm2/media_classes.h"
 
 namespace gleam::avm2 {
 namespace {
@@ -52,6 +53,7 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
   }
   DisplayState& state = Display(vm_);
   state.host = this;
+  state.player_stage = &stage;
   state.frame_rate = rate;
   state.stage_width = movie.width_pixels();
   state.stage_height = movie.height_pixels();
@@ -59,6 +61,7 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
     tracer.Mark(state.root);
     tracer.Mark(state.stage);
     for (DisplayNode* node : state.enter_frame_listeners) tracer.Mark(node);
+    for (const auto& [handle, channel] : state.sound_channels) tracer.Mark(channel);
     // Objects off the display list live as long as scripts reach them.
     for (const auto& [id, node] : nodes_)
       if (const player::DisplayObject* object = stage_.Find(id); !object || stage_.OnDisplayList(*object))
@@ -341,7 +344,10 @@ void StageEngine::FrameStarting() {
   frame_played_ = true;
   // The scripts of one step share one instruction budget, so that a movie with many runaway
   // listeners still plays its frames.
-  vm_.RunFromOutside([&] { Broadcast(u"enterFrame"); });
+  vm_.RunFromOutside([&] {
+    DispatchSoundCompletions(vm_);
+    Broadcast(u"enterFrame");
+  });
 }
 
 void StageEngine::RunFrameScript(DisplayNode* clip) {

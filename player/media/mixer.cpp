@@ -82,6 +82,11 @@ void Mixer::SetTransform(SoundOwner owner, const SoundTransform& transform) {
   transforms_[owner] = transform;
 }
 
+void Mixer::ReplaceTransforms(const std::vector<std::pair<SoundOwner, SoundTransform>>& transforms) {
+  transforms_.clear();
+  for (const auto& [owner, transform] : transforms) transforms_[owner] = transform;
+}
+
 SoundTransform Mixer::Transform(SoundOwner owner) const {
   const auto it = transforms_.find(owner);
   return it == transforms_.end() ? SoundTransform{} : it->second;

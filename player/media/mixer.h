@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "player/media/audio_decoder.h"
@@ -39,6 +40,8 @@ class Mixer {
 
   void SetTransform(SoundOwner owner, const SoundTransform& transform);
   SoundTransform Transform(SoundOwner owner) const;
+  // Every owner's transform at once (the movie's under nullptr); the others go.
+  void ReplaceTransforms(const std::vector<std::pair<SoundOwner, SoundTransform>>& transforms);
   // Milliseconds into the newest sound of `owner` (of any owner for nullptr); 0 when none.
   double PositionMs(SoundOwner owner) const;
 

@@ -1,5 +1,6 @@
 #include "player/media/movie_sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -122,10 +123,13 @@ void MovieSound::FeedStream(const player::SpriteInstance& instance, const player
   mixer_.FeedStream(&instance, &instance, scratch_);
 }
 
-std::shared_ptr<const StereoSamples> MovieSound::Decoded(std::uint16_t character) {
-  if (const auto it = decoded_.find(character); it != decoded_.end()) return it->second;
+std::shared_ptr<const StereoSamples> MovieSound::Decoded(std::uint16_t character,
+                                                         const player::Movie* movie) {
+  if (!movie) movie = &movie_;
+  const auto key = std::make_pair(movie, character);
+  if (const auto it = decoded_.find(key); it != decoded_.end()) return it->second;
   auto samples = std::make_shared<StereoSamples>();
-  const player::Character* found = movie_.Find(character);
+  const player::Character* found = movie->Find(character);
   if (const auto* sound = found ? std::get_if<player::SoundCharacter>(found) : nullptr) {
     try {
       std::string problem;
@@ -135,7 +139,7 @@ std::shared_ptr<const StereoSamples> MovieSound::Decoded(std::uint16_t character
       problems_.Report(error.what());
     }
   }
-  decoded_[character] = samples;
+  decoded_[key] = samples;
   return samples;
 }
 
@@ -149,30 +153,13 @@ void MovieSound::MixFrame(StereoSamples& out) {
   mixer_.Mix(frames, out);
 }
 
-bool MovieSound::StartSound(std::uint16_t character, SoundOwner owner, double offset_seconds, int loops) {
-  auto samples = Decoded(character);
-  if (samples->empty()) return false;
+void MovieSound::ScriptSoundStarted(const player::ScriptSoundStart& start) {
+  auto samples = Decoded(start.character, start.movie);
+  // Each pass starts at the offset: it is the pass's in point.
   player::SoundInfo info;
-  info.loops = static_cast<std::uint16_t>(std::clamp(loops, 1, 65535));
-  const double offset = std::max(0.0, offset_seconds) * kMixRate;
-  mixer_.StartEvent(std::move(samples), character, owner, info,
-                    static_cast<std::size_t>(std::min(offset, 4.0e9)));
-  return true;
-}
-
-void MovieSound::SetVolume(SoundOwner owner, double volume) {
-  SoundTransform t = mixer_.Transform(owner);
-  t.volume = volume;
-  mixer_.SetTransform(owner, t);
-}
-
-void MovieSound::SetPan(SoundOwner owner, double pan) {
-  mixer_.SetTransform(owner,
-                      SoundTransform::Pan(std::clamp(pan, -100.0, 100.0), mixer_.Transform(owner).volume));
-}
-
-double MovieSound::DurationMs(std::uint16_t character) {
-  return static_cast<double>(Decoded(character)->size() / 2) * 1000.0 / kMixRate;
+  info.loops = static_cast<std::uint16_t>(std::clamp(start.loops, 1, 65535));
+  info.in_point = static_cast<std::uint32_t>(std::clamp(start.offset_seconds * kMixRate, 0.0, 4.0e9));
+  mixer_.StartEvent(std::move(samples), start.character, player::ScriptSounds::MixerKey(start.handle), info);
 }
 
 void MovieSound::PlayButtonSound(std::uint16_t button, int transition, SoundOwner owner) {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "player/media/media_error.h"
 #include "player/media/mixer.h"
 #include "player/movie.h"
+#include "player/script_sounds.h"
 #include "player/stage.h"
 
 namespace gleam::media {
@@ -16,7 +20,7 @@ namespace gleam::media {
 // event sounds, queues their stream blocks, and mixes one frame interval of sound per call
 // of MixFrame. Problems (a missing codec, corrupt data) go to `problems`, each once; the
 // sound concerned stays silent.
-class MovieSound : public player::FrameListener {
+class MovieSound : public player::FrameListener, public player::ScriptSoundListener {
  public:
   MovieSound(const player::Movie& movie, double frame_rate, ProblemReport& problems);
 
@@ -33,20 +37,16 @@ class MovieSound : public player::FrameListener {
   // that the sound keeps the frame rate exactly).
   void MixFrame(StereoSamples& out);
 
-  // What the Sound object of scripts does, for the script engine to call.
-  // Starts sound character `character` (a DefineSound) for `owner`, `offset_seconds` into
-  // it, `loops` times. False when the id names no playable sound.
-  bool StartSound(std::uint16_t character, SoundOwner owner, double offset_seconds = 0, int loops = 1);
-  void StopSounds(SoundOwner owner) { mixer_.StopOwner(owner); }  // nullptr: all sounds
-  void StopSound(std::uint16_t character) { mixer_.StopCharacter(character); }
-  void SetTransform(SoundOwner owner, const SoundTransform& transform) {
-    mixer_.SetTransform(owner, transform);
+  // --- player::ScriptSoundListener: the sounds scripts start ---
+  void ScriptSoundStarted(const player::ScriptSoundStart& start) override;
+  void ScriptSoundStopped(player::ScriptSoundHandle handle) override {
+    mixer_.StopOwner(player::ScriptSounds::MixerKey(handle));
   }
-  SoundTransform Transform(SoundOwner owner) const { return mixer_.Transform(owner); }
-  void SetVolume(SoundOwner owner, double volume);
-  void SetPan(SoundOwner owner, double pan);
-  double PositionMs(SoundOwner owner) const { return mixer_.PositionMs(owner); }
-  double DurationMs(std::uint16_t character);
+  void AllSoundsStopped() override { mixer_.StopAll(); }
+  // The volume, pan and transform settings now in effect, from ScriptSounds::EffectiveTransforms.
+  void ApplyTransforms(const std::vector<std::pair<const void*, SoundTransform>>& transforms) {
+    mixer_.ReplaceTransforms(transforms);
+  }
   // A button's sound for a state change (ButtonSounds' transition indexes).
   void PlayButtonSound(std::uint16_t button, int transition, SoundOwner owner);
 
@@ -60,14 +60,15 @@ class MovieSound : public player::FrameListener {
   };
   void Start(const player::SoundStart& start, SoundOwner owner);
   void FeedStream(const player::SpriteInstance& instance, const player::Frame& frame);
-  // The decoded samples of a DefineSound (cached; empty when it cannot be decoded).
-  std::shared_ptr<const StereoSamples> Decoded(std::uint16_t character);
+  // The decoded samples of a DefineSound of `movie` (the player's own when null; cached;
+  // empty when it cannot be decoded).
+  std::shared_ptr<const StereoSamples> Decoded(std::uint16_t character, const player::Movie* movie = nullptr);
 
   const player::Movie& movie_;
   double frame_rate_;
   ProblemReport& problems_;
   Mixer mixer_;
-  std::unordered_map<std::uint16_t, std::shared_ptr<const StereoSamples>> decoded_;
+  std::map<std::pair<const player::Movie*, std::uint16_t>, std::shared_ptr<const StereoSamples>> decoded_;
   std::unordered_map<const void*, Stream> streams_;
   std::uint64_t frames_mixed_ = 0;
   StereoSamples scratch_;

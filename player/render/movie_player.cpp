@@ -65,7 +65,10 @@ MoviePlayer::~MoviePlayer() = default;
 void MoviePlayer::SetSoundEnabled(bool enabled) {
   sound_enabled_ = enabled;
   if (!enabled) {
-    if (stage_) stage_->SetFrameListener(nullptr);
+    if (stage_) {
+      stage_->SetFrameListener(nullptr);
+      stage_->script_sounds().SetListener(nullptr);
+    }
     sound_.reset();
     sound_out_.clear();
     return;
@@ -78,12 +81,18 @@ void MoviePlayer::StartSound() {
   if (!sound_enabled_ || !stage_) return;
   sound_ = std::make_unique<media::MovieSound>(*movie_, FrameRate(), problems_);
   stage_->SetFrameListener(sound_.get());
+  stage_->script_sounds().SetListener(sound_.get());
   sound_->EnterShownFrames(*stage_);
-  sound_->MixFrame(sound_out_);
+  MixFrame();
 }
 
 void MoviePlayer::AfterTick() {
-  if (sound_) sound_->MixFrame(sound_out_);
+  if (sound_) MixFrame();
+}
+
+void MoviePlayer::MixFrame() {
+  sound_->ApplyTransforms(stage_->script_sounds().EffectiveTransforms());
+  sound_->MixFrame(sound_out_);
 }
 
 std::vector<std::int16_t> MoviePlayer::TakeSound() {
@@ -123,6 +132,7 @@ void MoviePlayer::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::str
 }
 
 void MoviePlayer::Unload() {
+  if (stage_) stage_->script_sounds().SetListener(nullptr);
   sound_.reset();
   sound_out_.clear();
   renderer_.reset();

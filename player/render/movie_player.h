@@ -85,8 +85,6 @@ class MoviePlayer {
   void SetSoundEnabled(bool enabled);
   bool SoundEnabled() const { return sound_enabled_; }
   std::vector<std::int16_t> TakeSound();
-  // The movie's sound for a script engine's Sound object (nullptr while sound is off).
-  media::MovieSound* Sound() { return sound_.get(); }
   // Problems with the movie's sound and video go to `sink`, each once (by default one line
   // on standard error each).
   void SetMediaProblemSink(media::ProblemReport::Sink sink) { problems_.SetSink(std::move(sink)); }
@@ -154,6 +152,7 @@ class MoviePlayer {
   std::unique_ptr<media::MovieSound> sound_;
   std::vector<std::int16_t> sound_out_;
   void StartSound();
+  void MixFrame();  // one frame interval of the sound, with the scripts' settings
   // Draws the current view into `target` over `background` (which may be clear).
   void PaintView(QImage& target, QColor background);
   void AfterTick();

@@ -26,15 +26,20 @@ struct PlayedSound {
     stage->Start();
     sound = std::make_unique<media::MovieSound>(*movie, movie->header().frame_rate, problems);
     stage->SetFrameListener(sound.get());
+    stage->script_sounds().SetListener(sound.get());
     sound->EnterShownFrames(*stage);
-    sound->MixFrame(samples);
+    Mix();
   }
   // Plays `frames` more frames.
   void Play(int frames) {
     for (int i = 0; i < frames; ++i) {
       stage->Advance();
-      sound->MixFrame(samples);
+      Mix();
     }
+  }
+  void Mix() {
+    sound->ApplyTransforms(stage->script_sounds().EffectiveTransforms());
+    sound->MixFrame(samples);
   }
   std::size_t frames() const { return samples.size() / 2; }
   int left(std::size_t i) const { return samples[2 * i]; }

@@ -1,5 +1,6 @@
 // Event sounds as the timeline starts them: in and out points, loops, sync stop and
-// no-multiple, envelopes, and the Sound object's volume, pan and start.
+// no-multiple, envelopes; sounds scripts start, with their volume, pan, offsets, loops and
+// completion.
 #include <gtest/gtest.h>
 
 #include "tests/media/media_movie.h"
@@ -107,29 +108,72 @@ TEST(EventSound, StartSound2FindsItsSoundByClassName) {
   EXPECT_EQ(played.problems.problems().size(), 1u);  // the unknown class, told once
 }
 
-TEST(SoundObject, VolumePanOffsetAndLoopsPerOwner) {
-  SwfWriter swf(100, 100, 10);
-  swf.RawTag(14, ConstantSound(1, 4410)).ShowFrame();
-  for (int i = 0; i < 10; ++i) swf.ShowFrame();
-  PlayedSound played(swf.Build());
-  int owner = 0;  // any address stands for a clip
-  played.sound->SetVolume(&owner, 50);
-  played.sound->SetPan(&owner, 100);                          // right only
-  played.sound->SetVolume(nullptr, 50);                       // the whole movie at half as well
-  ASSERT_TRUE(played.sound->StartSound(1, &owner, 0.05, 2));  // 2205 frames in, twice
-  EXPECT_FALSE(played.sound->StartSound(99, &owner));
-  played.samples.clear();
-  played.Play(3);
-  EXPECT_EQ(played.left(100), 0);
-  EXPECT_EQ(played.right(100), kLevel / 4);
-  // First pass from the offset (2205 frames), the second from the sound's start (4410).
-  EXPECT_EQ(played.right(2205 + 4410 - 1), kLevel / 4);
-  EXPECT_EQ(played.right(2205 + 4410), 0);
-  played.sound->StartSound(1, &owner);
-  played.sound->StopSounds(&owner);
-  played.samples.clear();
-  played.Play(1);
-  EXPECT_EQ(played.right(10), 0);
+// Sounds scripts start: one tenth of a second of sound (one frame at 10 fps).
+class ScriptSound : public testing::Test {
+ protected:
+  ScriptSound() : played_(Movie()) {}
+  static Bytes Movie() {
+    SwfWriter swf(100, 100, 10);
+    swf.RawTag(14, ConstantSound(1, 4410)).ShowFrame();
+    for (int i = 0; i < 20; ++i) swf.ShowFrame();
+    return swf.Build();
+  }
+  player::ScriptSounds& sounds() { return played_.stage->script_sounds(); }
+  player::DisplayObject& root() { return played_.stage->root_object(); }
+  PlayedSound played_;
+};
+
+TEST_F(ScriptSound, VolumePanOffsetAndLoopsPerOwner) {
+  sounds().SetOwnerTransform(root().id, player::SoundTransform::Pan(100, 50));  // right only, half
+  sounds().SetOwnerTransform(0, player::SoundTransform::Pan(0, 50));            // the movie at half as well
+  EXPECT_EQ(sounds().Start(*played_.movie, 99, root().id, 0, 1), 0u);
+  ASSERT_NE(sounds().Start(*played_.movie, 1, root().id, 0.05, 2), 0u);  // 2205 frames in, twice
+  played_.samples.clear();
+  played_.Play(2);
+  EXPECT_EQ(played_.left(100), 0);
+  EXPECT_EQ(played_.right(100), kLevel / 4);
+  // Each pass plays from the offset to the end: 2205 frames, twice.
+  EXPECT_EQ(played_.right(2 * 2205 - 1), kLevel / 4);
+  EXPECT_EQ(played_.right(2 * 2205), 0);
+}
+
+TEST_F(ScriptSound, ParentSettingsNestOverChildrenAndSoundsOwnOnes) {
+  player::DisplayObject* child = played_.stage->CreateObject(root(), 0, 20000, "child");
+  ASSERT_NE(child, nullptr);
+  sounds().SetOwnerTransform(root().id, player::SoundTransform::Pan(0, 50));
+  sounds().SetOwnerTransform(child->id, player::SoundTransform::Pan(-100, 50));  // left only
+  const auto handle = sounds().Start(*played_.movie, 1, child->id, 0, 5);
+  sounds().SetSoundTransform(handle, player::SoundTransform::Pan(0, 50));
+  played_.samples.clear();
+  played_.Play(1);
+  EXPECT_EQ(played_.left(10), kLevel / 8);
+  EXPECT_EQ(played_.right(10), 0);
+  // Stopping the parent's sounds stops the child's.
+  sounds().StopOwner(root().id);
+  EXPECT_FALSE(sounds().IsPlaying(handle));
+  played_.samples.clear();
+  played_.Play(1);
+  EXPECT_EQ(played_.left(10), 0);
+}
+
+TEST_F(ScriptSound, PositionAndCompletionFollowMovieTime) {
+  const auto handle = sounds().Start(*played_.movie, 1, 0, 0.05, 3);  // 50 ms a pass, 150 ms
+  played_.Play(1);                                                    // 100 ms
+  EXPECT_DOUBLE_EQ(*sounds().PositionMs(handle), 50.0);               // the third pass begins
+  EXPECT_TRUE(sounds().TakeCompleted().empty());
+  played_.Play(1);  // 200 ms: ended at 150
+  EXPECT_EQ(sounds().TakeCompleted(), std::vector<player::ScriptSoundHandle>{handle});
+  EXPECT_TRUE(sounds().TakeCompleted().empty());  // told once
+  EXPECT_DOUBLE_EQ(*sounds().PositionMs(handle), 100.0);
+  EXPECT_EQ(sounds().Start(*played_.movie, 1, 0, 0.2, 1), 0u);  // an offset past the end
+}
+
+TEST_F(ScriptSound, StopAllSilencesEverySound) {
+  sounds().Start(*played_.movie, 1, 0, 0, 10);
+  sounds().StopAll();
+  played_.samples.clear();
+  played_.Play(1);
+  EXPECT_EQ(played_.left(10), 0);
 }
 
 }  // namespace
