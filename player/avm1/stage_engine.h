@@ -124,7 +124,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   // of version 8 or later is at the root or has asked for bounds; from then on, for good, that
   // value rounded to single precision (2^27 twips).
   double EmptyBoundsPixels();
-  std::unordered_map<player::ScriptSoundHandle, Object*> sound_objects_;
+  // The Sound objects whose started sounds play, by sound: kept for their onSoundComplete.
+  std::unordered_map<player::ScriptSoundHandle, Object*>& sound_objects() { return sound_objects_; }
 
  private:
   struct PendingLoad {
