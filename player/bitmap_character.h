@@ -16,6 +16,8 @@ struct BitmapCharacter {
   std::vector<std::uint32_t> pixels;
   std::vector<std::uint8_t> encoded;
   std::vector<std::uint8_t> alpha;
+  // Lossless bitmaps: whether the tag stores alpha (DefineBitsLossless2).
+  bool transparent = true;
 };
 
 // Largest bitmap accepted, in pixels (larger ones are rejected as corrupt).

@@ -322,7 +322,12 @@ void BitmapData::Noise(std::int32_t seed, int low, int high, std::uint32_t chann
       if (channels & kChannelBlue) b = level();
     }
     if ((channels & kChannelAlpha) && transparent_) a = level();
-    Store(i, Argb(a, r, g, b));
+    if (a == 255) {
+      Store(i, Argb(a, r, g, b));
+    } else {
+      // Noise premultiplies by truncating c * a / 256, not by rounding as other writes do.
+      pixels_[i] = Argb(a, (r * a) >> 8, (g * a) >> 8, (b * a) >> 8);
+    }
   }
 }
 
@@ -489,7 +494,7 @@ std::int32_t BitmapData::PixelDissolve(const BitmapData& source, PixelRect sourc
                                        int dest_y, std::int32_t seed, int count, std::uint32_t fill) {
   const ClippedCopy c = ClipCopy(source_rect, source.bounds(), dest_x, dest_y, bounds());
   const long long area = static_cast<long long>(c.source.width) * c.source.height;
-  if (area <= 0 || count <= 0) return seed;
+  if (area <= 0 || count < 0) return seed;
   // A maximal-length Galois shift register over enough bits to number every pixel: its
   // states 1 .. 2^bits - 1 come round once each, so successive calls that pass the
   // returned seed on cover the rectangle without repeating a pixel.
@@ -506,10 +511,7 @@ std::int32_t BitmapData::PixelDissolve(const BitmapData& source, PixelRect sourc
   const SourcePixels from(source, *this);
   const bool same = &source == this;
   count = static_cast<int>(std::min<long long>(count, area));
-  for (int done = 0; done < count;) {
-    state = (state & 1) ? ((state >> 1) ^ kTaps[bits]) : (state >> 1);
-    const long long n = static_cast<long long>(state) - 1;
-    if (n >= area) continue;
+  const auto dissolve = [&](long long n) {
     const int x = static_cast<int>(n % c.source.width);
     const int y = static_cast<int>(n / c.source.width);
     const std::size_t i = Index(c.dest_x + x, c.dest_y + y);
@@ -519,9 +521,23 @@ std::int32_t BitmapData::PixelDissolve(const BitmapData& source, PixelRect sourc
       const std::uint32_t p = from.Premultiplied(c.source.x + x, c.source.y + y);
       pixels_[i] = transparent_ && source.transparent_ ? p : (p | 0xFF000000u);
     }
+  };
+  // The seed's own pixel goes first, so a call passing on the returned seed repeats the last
+  // pixel of the call before: Flash dissolves count + 1 pixels, the first call count + 1 new.
+  if (static_cast<long long>(state) - 1 < area) dissolve(static_cast<long long>(state) - 1);
+  for (int done = 0; done < count;) {
+    state = (state & 1) ? ((state >> 1) ^ kTaps[bits]) : (state >> 1);
+    const long long n = static_cast<long long>(state) - 1;
+    if (n >= area) continue;
+    dissolve(n);
     ++done;
   }
   return static_cast<std::int32_t>(state);
+}
+
+void BitmapData::KeepOpaque() {
+  if (transparent_) return;
+  for (std::uint32_t& p : pixels_) p |= 0xFF000000u;
 }
 
 bool BitmapData::HitTestPoint(int at_x, int at_y, std::int32_t alpha_threshold, int x, int y) const {

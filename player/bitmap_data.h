@@ -56,6 +56,10 @@ class BitmapData {
   PixelRect bounds() const { return {0, 0, width_, height_}; }
   // Premultiplied ARGB, row by row (for drawing).
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+  // For whoever draws into the bitmap: premultiplied ARGB, width * height values. An opaque
+  // bitmap keeps alpha 255; call KeepOpaque after writing.
+  std::vector<std::uint32_t>& mutable_pixels() { return pixels_; }
+  void KeepOpaque();
   std::uint32_t premultiplied(int x, int y) const { return pixels_[Index(x, y)]; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 

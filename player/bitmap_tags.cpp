@@ -108,6 +108,7 @@ BitmapCharacter ParseDefineBitsJpeg3(SwfReader& reader, bool has_deblocking) {
 BitmapCharacter ParseDefineBitsLossless(SwfReader& reader, bool with_alpha) {
   const std::uint8_t format = reader.U8();
   BitmapCharacter bitmap;
+  bitmap.transparent = with_alpha;
   bitmap.width = reader.U16();
   bitmap.height = reader.U16();
   if (format != 3 && format != 4 && format != 5) reader.Fail("Unknown lossless bitmap format");

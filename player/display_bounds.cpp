@@ -4,6 +4,8 @@
 #include <cmath>
 #include <variant>
 
+#include "player/bitmap_data.h"
+
 namespace gleam::player {
 namespace {
 
@@ -27,6 +29,7 @@ void Collect(const DisplayObject& object, const Matrix& to, int nesting, BoundsB
   } else if (const auto* bitmap = std::get_if<BitmapCharacter>(object.character)) {
     box.IncludeMapped({0, bitmap->width * 20, 0, bitmap->height * 20}, to);
   }
+  if (object.bitmap) box.IncludeMapped({0, object.bitmap->width() * 20, 0, object.bitmap->height() * 20}, to);
   if (object.drawing && !object.drawing->empty()) box.IncludeMapped(object.drawing->shape().bounds, to);
   if (object.sprite)
     for (const auto& [depth, child] : object.sprite->objects)

@@ -8,6 +8,8 @@
 
 namespace gleam::player {
 
+class BitmapDrawer;
+
 // What a movie's scripts see of the world around the player, set by whoever hosts it (the
 // window, the command line, a test).
 struct ScriptEnvironment {
@@ -21,6 +23,9 @@ struct ScriptEnvironment {
   // The movie's file; files a script loads are looked up beside it. Empty for a movie loaded
   // from memory, whose scripts load nothing.
   std::string movie_path;
+  // Draws and decodes bitmaps for the scripts' BitmapData; none: draw() and applyFilter() leave
+  // the pixels as they are and embedded images that need decoding stay empty.
+  BitmapDrawer* bitmap_drawer = nullptr;
 };
 
 }  // namespace gleam::player

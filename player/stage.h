@@ -22,6 +22,7 @@
 namespace gleam::player {
 
 struct SpriteInstance;
+class BitmapData;
 
 // Names a display object for as long as the stage lives; ids are never reused, and a larger
 // id means a younger object.
@@ -92,6 +93,10 @@ struct DisplayObject {
   std::unique_ptr<Character> own_character;
   // What scripts drew into the clip, beneath its children.
   std::unique_ptr<Drawing> drawing;
+  // A bitmap a script shows in the object (a Bitmap's BitmapData), beneath its drawing; one
+  // pixel is 20 twips. Shared with the script object, whose later changes show.
+  std::shared_ptr<BitmapData> bitmap;
+  bool bitmap_smoothing = false;
   // Scale, rotation and skew as scripts see them, kept apart from the matrix so that a
   // negative scale survives; valid while the matrix is still `transform_parts->matrix`.
   std::optional<TransformParts> transform_parts;

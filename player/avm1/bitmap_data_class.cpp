@@ -9,9 +9,13 @@
 
 #include "player/avm1/bitmap_data_object.h"
 #include "player/avm1/core_library.h"
+#include "player/avm1/display_classes.h"
 #include "player/avm1/geom_objects.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/native_construct.h"
+#include "player/avm1/stage_engine.h"
+#include "player/bitmap_drawing.h"
+#include "player/blend_mode_names.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -398,15 +402,27 @@ Value Dispose(Engine&, Object* self, const Args&) {
   return Value();
 }
 
-// applyFilter: the filtered copy of a source rectangle. Filters are drawn by the renderer
-// only, so the pixels are copied unfiltered.
+// The renderer's side of bitmaps, or null when the engine runs without a stage.
+player::BitmapDrawer* Drawer(Engine& engine) {
+  StageEngine* stage = StageOf(engine);
+  return stage ? stage->bitmap_drawer() : nullptr;
+}
+
+// applyFilter: the filtered copy of a source rectangle, through the renderer's filters (a
+// copy where there is no renderer or it has no such filter).
 Value ApplyFilter(Engine& engine, Object* self, const Args& args) {
   BitmapData* b = Self(self);
   if (b == nullptr || args.size() < 4) return Value(kNotEnoughArguments);
   const CopyArguments c = ReadCopyArguments(engine, args);
   if (c.error != 0) return Value(c.error);
   Charge(engine, *b, c.rect.width, c.rect.height);
-  b->CopyPixels(*c.source, c.rect, c.dest_x, c.dest_y, nullptr, 0, 0, false);
+  const std::optional<player::Filter> filter = ReadFilterObject(engine, args[3]);
+  player::BitmapDrawer* drawer = Drawer(engine);
+  if (filter && drawer) {
+    drawer->ApplyFilter(*b, *c.source, c.rect, c.dest_x, c.dest_y, *filter);
+  } else {
+    b->CopyPixels(*c.source, c.rect, c.dest_x, c.dest_y, nullptr, 0, 0, false);
+  }
   return Value(0);
 }
 
@@ -419,11 +435,40 @@ Value GenerateFilterRect(Engine& engine, Object* self, const Args& args) {
   return NewRectangle(engine, *rect);
 }
 
-// draw: pictures of clips come from the renderer, which scripts cannot reach; the call
-// leaves the pixels as they are.
-Value Draw(Engine&, Object* self, const Args& args) {
+// draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): a clip (in its own
+// coordinates) or another bitmap drawn into the pixels by the renderer.
+Value Draw(Engine& engine, Object* self, const Args& args) {
   BitmapData* b = Self(self);
   if (b == nullptr || args.size() < 1) return Value(kNotEnoughArguments);
+  StageEngine* stage = StageOf(engine);
+  player::BitmapDrawer* drawer = Drawer(engine);
+  if (drawer == nullptr) return Value();
+  player::BitmapDrawOptions options;
+  if (args.size() > 1 && args[1].IsObject()) {
+    const auto m = [&](std::string_view name) { return NumberMember(engine, args[1], name); };
+    options.matrix = {m("a"), m("b"), m("c"), m("d"), m("tx"), m("ty")};
+  }
+  if (args.size() > 2 && IsGeomInstance(engine, args[2], "ColorTransform")) {
+    const auto field = [&](std::string_view name) {
+      return static_cast<float>(NumberMember(engine, args[2], name));
+    };
+    options.cxform = {field("redMultiplier"),   field("greenMultiplier"), field("blueMultiplier"),
+                      field("alphaMultiplier"), field("redOffset"),       field("greenOffset"),
+                      field("blueOffset"),      field("alphaOffset")};
+  }
+  if (args.size() > 3 && args[3].IsString())
+    options.blend = player::BlendModeNamed(engine.ToUtf8(args[3])).value_or(player::BlendMode::kNormal);
+  if (args.size() > 4) options.clip = ReadRect(engine, args[4]);
+  options.smoothing = args.size() > 5 && engine.ToBoolean(args[5]);
+  Charge(engine, *b);
+  if (BitmapData* source = LiveBitmap(args[0])) {
+    drawer->DrawBitmap(*b, *source, options);
+  } else if (Object* clip = args[0].AsObjectOrNull(); clip != nullptr && clip->IsDisplayObject()) {
+    if (player::DisplayObject* object = stage->Resolve(clip)) {
+      options.matrix = options.matrix * player::Matrix{1.0 / 20, 0, 0, 1.0 / 20, 0, 0};
+      drawer->DrawObject(*b, stage->stage(), *object, options);
+    }
+  }
   return Value();
 }
 
@@ -435,6 +480,23 @@ Value LoadBitmap(Engine& engine, Object*, const Args& args) {
 }
 
 }  // namespace
+
+// MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing): a new child at the depth
+// that shows the bitmap.
+Value AttachBitmap(Engine& engine, Object* self, const Args& args) {
+  StageEngine* stage = StageOf(engine);
+  auto* object = args.empty() ? nullptr : dynamic_cast<BitmapDataObject*>(args[0].AsObjectOrNull());
+  player::DisplayObject* clip = stage && self ? stage->Resolve(self) : nullptr;
+  if (!clip || !clip->sprite || !object || !object->bitmap() || args.size() < 2) return Value();
+  const std::int32_t depth = engine.ToInt32(args[1]);
+  if (depth < -player::kScriptDepthOffset || depth > 2130706428) return Value();
+  player::DisplayObject* shown =
+      stage->stage().CreateObject(*clip, 0, depth + player::kScriptDepthOffset, std::string());
+  if (!shown) return Value();
+  shown->bitmap = object->bitmap();
+  shown->bitmap_smoothing = args.size() > 3 && engine.ToBoolean(args[3]);
+  return Value();
+}
 
 player::BitmapData* LiveBitmap(const Value& value) {
   auto* object = dynamic_cast<BitmapDataObject*>(value.AsObjectOrNull());

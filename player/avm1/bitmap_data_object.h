@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "player/avm1/function.h"
 #include "player/avm1/object.h"
 #include "player/bitmap_data.h"
+#include "player/display_effects.h"
 
 namespace gleam::avm1 {
 
@@ -25,5 +28,9 @@ class BitmapDataObject final : public Object {
 player::BitmapData* LiveBitmap(const Value& value);
 // A new BitmapData instance over `bitmap`, with the class's prototype.
 Value NewBitmapDataObject(Engine& engine, std::shared_ptr<player::BitmapData> bitmap);
+// The renderer's filter for a flash.filters object, or none.
+std::optional<player::Filter> ReadFilterObject(Engine& engine, const Value& filter);
+// MovieClip.attachBitmap.
+Value AttachBitmap(Engine& engine, Object* self, const Args& args);
 
 }  // namespace gleam::avm1

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "player/avm1/bitmap_data_object.h"
 #include "player/avm1/core_library.h"
 #include "player/avm1/geom_objects.h"
 #include "player/avm1/native_class.h"
+#include "player/filter_parameters.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -196,6 +198,26 @@ Value FilterClone(Engine& engine, Object* self, const Args&) {
 }
 
 }  // namespace
+
+std::optional<player::Filter> ReadFilterObject(Engine& engine, const Value& value) {
+  Object* object = value.AsObjectOrNull();
+  const FilterClass* filter = object ? ClassOf(engine, object) : nullptr;
+  if (filter == nullptr) return std::nullopt;
+  player::FilterParameters p;
+  p.number = [&](std::string_view name) { return NumberMember(engine, value, name); };
+  p.flag = [&](std::string_view name) { return engine.ToBoolean(MemberOf(engine, value, name)); };
+  p.text = [&](std::string_view name) { return engine.ToUtf8(MemberOf(engine, value, name)); };
+  p.numbers = [&](std::string_view name, std::size_t limit) {
+    std::vector<double> out;
+    const Value array = MemberOf(engine, value, name);
+    if (!array.IsObject()) return out;
+    const double length = NumberMember(engine, array, "length");
+    for (std::size_t i = 0; i < limit && static_cast<double>(i) < length; ++i)
+      out.push_back(NumberMember(engine, array, std::to_string(i)));
+    return out;
+  };
+  return player::FilterFromParameters(filter->name, p);
+}
 
 void InstallFilterClasses(Engine& engine) {
   Object* filters = PackageObject(engine, "flash.filters");

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "player/avm1/bitmap_data_object.h"
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
@@ -364,6 +365,7 @@ void InstallMovieClipClass(StageEngine& stage) {
                  {"getInstanceAtDepth", GetInstanceAtDepth},
                  {"swapDepths", SwapDepths},
                  {"attachMovie", AttachMovie},
+                 {"attachBitmap", AttachBitmap},
                  {"createEmptyMovieClip", CreateEmptyMovieClip},
                  {"duplicateMovieClip", DuplicateMovieClip},
                  {"removeMovieClip", RemoveMovieClip},

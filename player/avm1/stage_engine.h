@@ -67,6 +67,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   void ToggleQuality() override {}
   void StopSounds() override { stage_.script_sounds().StopAll(); }
   void TraceRoots(Tracer& tracer) override;
+  std::shared_ptr<player::BitmapData> LoadBitmap(std::u16string_view linkage) override;  // stage_bitmaps.cpp
 
   // --- ScriptHost ---
   void Trace(std::string_view line) override;
@@ -81,6 +82,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   Engine& engine() { return engine_; }
   player::Stage& stage() { return stage_; }
   const player::Movie& movie() const { return movie_; }
+  // The renderer's side of BitmapData (draw, applyFilter, decoding), or null.
+  player::BitmapDrawer* bitmap_drawer() const { return environment_.bitmap_drawer; }
   // The URL of the movie `object` shows (_url): the file of the stage's movie or of the one
   // loaded into its clip or level.
   std::string UrlOf(const player::DisplayObject& object) const;

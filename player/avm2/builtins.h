@@ -86,6 +86,17 @@ std::u16string JoinArray(VM& vm, const std::vector<Value>& values, const std::u1
 
 // Vectors.
 ClassObject* MakeVectorClass(VM& vm, ClassObject* element);
+// The values of a Vector, or null for other values.
+std::vector<Value>* VectorValuesOf(const Value& value);
+
+// The storage of a ByteArray (all null for other values), for native classes that read and
+// write bytes.
+struct ByteArrayView {
+  std::vector<std::uint8_t>* bytes = nullptr;
+  std::size_t* position = nullptr;
+  bool little_endian = false;
+};
+ByteArrayView ByteArrayOf(const Value& value);
 
 // Namespaces and qualified names.
 struct QNameParts {

@@ -329,6 +329,12 @@ Value InflateMethod(VM& vm, Value self, Args) {
 
 }  // namespace
 
+ByteArrayView ByteArrayOf(const Value& value) {
+  if (!value.IsObject() || value.object->kind() != ObjectKind::kByteArray) return {};
+  auto* b = static_cast<ByteArrayObject*>(value.object);
+  return {&b->bytes, &b->position, b->little_endian};
+}
+
 void InstallByteArrayClass(VM& vm) {
   ClassObject* klass = vm.DefineClass(u"flash.utils", u"ByteArray", vm.object_class, AllocByteArray);
   vm.DefineAccessor(klass, u"length", Length, SetLength);

@@ -430,6 +430,11 @@ ClassObject* MakeVectorClass(VM& vm, ClassObject* element) {
   return NewVectorClass(vm, name, element);
 }
 
+std::vector<Value>* VectorValuesOf(const Value& value) {
+  VectorObject* vector = AsVector(value);
+  return vector ? &vector->values : nullptr;
+}
+
 void InstallVectorClasses(VM& vm) {
   ClassObject* generic = vm.vector_class = vm.DefineClass(u"__AS3__.vec", u"Vector", vm.object_class);
   generic->native_call = GenericCall;

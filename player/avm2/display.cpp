@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/avm2/bitmap_classes.h"
 #include "player/avm2/geom.h"
 #include "player/avm2/media_classes.h"
 #include "player/stage.h"
@@ -759,7 +760,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineClass(u"flash.display", u"SimpleButton", interactive);
   vm.DefineClass(u"flash.text", u"StaticText", display_object);
   vm.DefineClass(u"flash.text", u"TextField", interactive);
-  vm.DefineClass(u"flash.display", u"Bitmap", display_object);
+  InstallBitmapClasses(vm, display_object);
   for (const char16_t* abstract : {u"AVM1Movie"})
     vm.DefineClass(u"flash.display", abstract, display_object, Abstract);
 }

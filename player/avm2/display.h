@@ -76,6 +76,8 @@ class DisplayHost {
   virtual void TakeOffList(DisplayNode* node) = 0;
 };
 
+class BitmapHost;
+
 // Display state the runner and the display classes share; lives in the VM.
 struct DisplayState {
   DisplayNode* root = nullptr;
@@ -89,6 +91,7 @@ struct DisplayState {
   player::Stage* player_stage = nullptr;  // its script sounds (flash.media); null without a player
   std::map<std::uint64_t, DisplayNode*> sound_channels;  // playing channels by sound, for soundComplete
   int sound_buffer_time = 5;                             // SoundMixer.bufferTime
+  BitmapHost* bitmap_host = nullptr;  // null: bitmaps are not shown or drawn
 };
 
 DisplayState& Display(VM& vm);

@@ -54,6 +54,8 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
   DisplayState& state = Display(vm_);
   state.host = this;
   state.player_stage = &stage;
+  bitmaps_ = std::make_unique<StageBitmaps>(vm_, movie, stage, environment.bitmap_drawer, symbol_classes_);
+  state.bitmap_host = bitmaps_.get();
   state.frame_rate = rate;
   state.stage_width = movie.width_pixels();
   state.stage_height = movie.height_pixels();
@@ -76,6 +78,7 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
 
 StageEngine::~StageEngine() {
   Display(vm_).host = nullptr;
+  Display(vm_).bitmap_host = nullptr;
 }
 
 DisplayNode* StageEngine::NodeOf(const player::DisplayObject& object) const {
@@ -127,6 +130,8 @@ ClassObject* StageEngine::ClassFor(const player::DisplayObject& object) {
       name = u"flash.text.StaticText";
     } else if (std::holds_alternative<player::MorphShapeCharacter>(*object.character)) {
       name = u"flash.display.MorphShape";
+    } else if (std::holds_alternative<player::BitmapCharacter>(*object.character)) {
+      name = u"flash.display.Bitmap";
     } else {
       name = u"flash.display.Shape";
     }
@@ -219,7 +224,10 @@ void StageEngine::MakeStageObject(DisplayNode* node) {
   if (node->stage_id || !node->klass()) return;
   ClassObject* sprite = vm_.FindClass(u"flash.display.Sprite");
   ClassObject* shape = vm_.FindClass(u"flash.display.Shape");
-  if (!node->klass()->IsSubclassOf(sprite) && !node->klass()->IsSubclassOf(shape)) return;
+  ClassObject* bitmap = vm_.FindClass(u"flash.display.Bitmap");
+  if (!node->klass()->IsSubclassOf(sprite) && !node->klass()->IsSubclassOf(shape) &&
+      !node->klass()->IsSubclassOf(bitmap))
+    return;
   std::uint16_t character = CharacterOfClass(node->klass());
   const player::Character* found = character ? movie_.Find(character) : nullptr;
   if (!found || !std::holds_alternative<player::SpriteCharacter>(*found)) character = 0;

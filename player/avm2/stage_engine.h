@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/avm2/display.h"
+#include "player/avm2/stage_bitmaps.h"
 #include "player/avm2/vm.h"
 #include "player/script_engine.h"
 #include "player/script_environment.h"
@@ -75,6 +76,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   VM vm_;
   std::unordered_map<player::DisplayObjectId, DisplayNode*> nodes_;
   std::unordered_map<std::uint16_t, std::u16string> symbol_classes_;
+  std::unique_ptr<StageBitmaps> bitmaps_;
   std::vector<player::DisplayObjectId> unconstructed_;
   // The node a script is making, waiting for the stage object made for it.
   DisplayNode* adopting_ = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/bitmap_data.h"
 #include "player/render/paint_styles.h"
 #include "player/render/qt_convert.h"
 
@@ -37,6 +38,12 @@ QTransform SnappedToPixels(const DisplayObject& object, const QTransform& parent
   const double dx = std::round(x) - x, dy = std::round(y) - y;
   if (!std::isfinite(dx) || !std::isfinite(dy)) return parent;
   return parent * QTransform::fromTranslate(dx, dy);
+}
+
+// A script's bitmap as an image over its pixels (premultiplied ARGB in both), not copied.
+QImage ScriptBitmapImage(const BitmapData& bitmap) {
+  return QImage(reinterpret_cast<const uchar*>(bitmap.pixels().data()), bitmap.width(), bitmap.height(),
+                bitmap.width() * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -115,6 +122,8 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
       DrawShape(painter, *shape, transform, cxform);
   } else if (const auto* sprite = std::get_if<SpriteCharacter>(object.character)) {
     if (!object.sprite) return;
+    if (object.bitmap)
+      DrawPixels(painter, ScriptBitmapImage(*object.bitmap), transform, cxform, object.bitmap_smoothing);
     std::optional<GridSlice> slice;
     if (sprite->scaling_grid) slice = MakeGridSlice(painter, object, *sprite->scaling_grid, parent, nesting);
     const GridSlice* outer_grid = grid_;
@@ -134,7 +143,37 @@ void Renderer::DrawObject(QPainter& painter, const DisplayObject& object, const 
     DrawMorph(painter, object, *morph, transform, cxform);
   } else if (const auto* video = std::get_if<VideoCharacter>(object.character)) {
     DrawVideo(painter, object, *video, transform);
+  } else if (std::holds_alternative<BitmapCharacter>(*object.character)) {
+    DrawPixels(painter, bitmaps_.Get(object.character_id), transform, cxform, false);
   }
+}
+
+void Renderer::DrawPixels(QPainter& painter, const QImage& image, const QTransform& transform,
+                          const ColorTransform& cxform, bool smoothing) {
+  if (image.isNull()) return;
+  painter.save();
+  painter.setTransform(QTransform::fromScale(20, 20) * transform);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothing && SmoothsBitmap(true));
+  painter.drawImage(QPointF(0, 0), cxform.IsIdentity() ? image : ApplyColorTransform(image, cxform));
+  painter.restore();
+}
+
+void Renderer::RenderObject(QPainter& painter, const DisplayObject& object,
+                            const QTransform& object_to_device, const ColorTransform& cxform,
+                            StageQuality quality, bool smoothing) {
+  quality_ = quality;
+  painter.setRenderHint(QPainter::Antialiasing, quality != StageQuality::kLow);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothing && SmoothsBitmap(true));
+  stage_scale_ = DeviceScale::Of(object_to_device).uniform;
+  layers_drawn_ = 0;
+  tie_shift_ = 0.0;
+  bool invertible = false;
+  const QTransform own_inverse = ToQTransform(object.matrix).inverted(&invertible);
+  if (!invertible) return;
+  // The object's own colour transform is undone by drawing with the caller's in its place.
+  deferred_cxform_object_ = &object;
+  DrawObject(painter, object, own_inverse * object_to_device, cxform, 0);
+  deferred_cxform_object_ = nullptr;
 }
 
 void Renderer::DrawShape(QPainter& painter, const Shape& shape, const QTransform& transform,

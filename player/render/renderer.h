@@ -36,6 +36,11 @@ class Renderer {
   // `stage_to_device` mapping stage twips to target pixels.
   void Render(const Stage& stage, QImage& target, const QTransform& stage_to_device, QColor background,
               StageQuality quality = kDefaultStageQuality);
+  // Draws `object` alone (with its children, filters and blend mode) onto `target` with
+  // `object_to_device` in place of its own matrix and `cxform` in place of its own colour
+  // transform: BitmapData.draw's picture. The painter's composition and clip are the caller's.
+  void RenderObject(QPainter& painter, const DisplayObject& object, const QTransform& object_to_device,
+                    const ColorTransform& cxform, StageQuality quality, bool smoothing);
   // Where problems with embedded video go (each once); without one they are dropped.
   void SetProblemReport(media::ProblemReport* problems) { problems_ = problems; }
 
@@ -46,6 +51,9 @@ class Renderer {
                   const ColorTransform& cxform, int nesting);
   void DrawShape(QPainter& painter, const Shape& shape, const QTransform& transform,
                  const ColorTransform& cxform);
+  // A bitmap's pixels at 20 twips each.
+  void DrawPixels(QPainter& painter, const QImage& image, const QTransform& transform,
+                  const ColorTransform& cxform, bool smoothing);
   using PathMap = std::function<QPainterPath(const QPainterPath&)>;
   // Fills and strokes `geometry` with the styles of `shape` under the painter's transform.
   // `map_path`, when set, moves every path before it is drawn; `brush_space` follows each

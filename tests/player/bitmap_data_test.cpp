@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -207,13 +208,18 @@ TEST(BitmapDataTest, PaletteMapAddsThePicksAndDissolveVisitsEveryPixelOnce) {
   b.PaletteMap(b, b.bounds(), 0, 0, reds, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(b.GetPixel32(0, 0), 0xFF052030u);
 
-  BitmapData target(5, 3, false, 0xFF000000);
-  std::int32_t seed = 0;
-  for (int round = 1; round <= 15; ++round) {
-    seed = target.PixelDissolve(target, target.bounds(), 0, 0, seed, 1, 0xFFFFFFFF);
-    int white = 0;
-    for (std::uint32_t c : Colors(target)) white += c == 0xFFFFFFFF;
-    ASSERT_EQ(white, round);
+  // Each call dissolves the seed's own pixel and then `count` more: passing the returned seed
+  // on repeats one pixel, so round r has covered r * count + 1 pixels.
+  for (const int count : {0, 1, 3}) {
+    SCOPED_TRACE(count);
+    BitmapData target(5, 3, false, 0xFF000000);
+    std::int32_t seed = 0;
+    for (int round = 1; round <= 15; ++round) {
+      seed = target.PixelDissolve(target, target.bounds(), 0, 0, seed, count, 0xFFFFFFFF);
+      int white = 0;
+      for (std::uint32_t c : Colors(target)) white += c == 0xFFFFFFFF;
+      ASSERT_EQ(white, std::min(round * count + 1, 15));
+    }
   }
 }
 

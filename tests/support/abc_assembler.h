@@ -118,6 +118,9 @@ class CodeWriter {
   CodeWriter& CallProperty(const std::string& name, std::uint32_t argc) {
     return OpU30U30(0x46, abc_.PublicName(name), argc);
   }
+  CodeWriter& CallPropVoid(const std::string& name, std::uint32_t argc) {
+    return OpU30U30(0x4F, abc_.PublicName(name), argc);
+  }
   CodeWriter& Construct(std::uint32_t argc) { return OpU30(0x42, argc); }
   // object[key] with the key on the stack (a public runtime name).
   CodeWriter& GetIndex() {
