@@ -24,6 +24,10 @@ Value Activation::MakeSuper(Engine& engine, Object* this_object, Object* super_h
 }
 
 bool Activation::GetVirtual(Engine& engine, String* key, Value* out) {
+  if (lazy_.this_local && key == engine.atoms.this_) {
+    *out = Value(lazy_.this_object);
+    return true;
+  }
   if (lazy_.arguments && key == engine.Key(engine.atoms.arguments)) {
     lazy_.arguments = false;
     Object* arguments = MakeArguments(engine, Args(args_), lazy_.callee, lazy_.caller);
@@ -45,7 +49,10 @@ bool Activation::GetVirtual(Engine& engine, String* key, Value* out) {
 bool Activation::SetVirtual(Engine& engine, String* key, const Value& value) {
   // An assignment replaces the value that was still to be made; the map takes it.
   (void)value;
-  if (lazy_.arguments && key == engine.Key(engine.atoms.arguments)) {
+  if (lazy_.this_local && key == engine.atoms.this_) {
+    lazy_.this_local = false;
+    Put(key, engine.atoms.this_, Value(), kDontEnum);
+  } else if (lazy_.arguments && key == engine.Key(engine.atoms.arguments)) {
     lazy_.arguments = false;
     args_.clear();
     Put(key, engine.atoms.arguments, Value(), kDontEnum);
@@ -57,6 +64,10 @@ bool Activation::SetVirtual(Engine& engine, String* key, const Value& value) {
 }
 
 bool Activation::DeleteVirtual(Engine& engine, String* key, bool* deleted) {
+  if (lazy_.this_local && key == engine.atoms.this_) {
+    *deleted = false;
+    return true;
+  }
   if (lazy_.arguments && key == engine.Key(engine.atoms.arguments)) {
     lazy_.arguments = false;
     args_.clear();

@@ -18,6 +18,7 @@ class Activation final : public Object {
     Object* super_holder = nullptr;
     bool arguments = false;  // `arguments` is still to be made
     bool super = false;      // `super` is still to be made
+    bool this_local = false;  // `this` is a local (not preloaded into a register or suppressed)
   };
 
   Activation(const Lazy& lazy, const Args& args);

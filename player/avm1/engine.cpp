@@ -97,6 +97,8 @@ Property* Engine::FindProperty(Object* object, String* key, Object** holder) {
 
 bool Engine::TryGet(Object* object, String* key, Value* out, Object** holder) {
   if (key == atoms.proto || key == atoms.proto->folded()) {
+    // super.__proto__ is the __proto__ of the prototype super looks in.
+    if (object->AsSuperObject() && object->proto()) object = object->proto();
     if (!object->has_proto()) return false;
     *out = object->proto_value();
     return true;
@@ -288,7 +290,7 @@ Value Engine::CallMethod(Object* object, String* name, const Args& args) {
   if (!TryGet(object, Key(name), &method, &holder)) method = GetMember(object, name);
   Function* f = method.IsObject() ? method.object()->AsFunction() : nullptr;
   if (f == nullptr) return Value();
-  return CallFunction(f, Value(object), args, holder);
+  return CallFunction(f, Value(object), args, holder == object ? nullptr : holder);
 }
 
 Value Engine::CallFunction(Function* function, const Value& self, const Args& args, Object* super_holder) {

@@ -30,7 +30,6 @@ struct Frame {
   std::size_t stack_base = 0;
   std::size_t pc = 0;
   Value return_value;
-  bool this_suppressed = false;
 };
 
 class Interpreter {
@@ -106,6 +105,7 @@ class Interpreter {
   Value GetVariable(String* name);
   void SetVariable(String* name, const Value& value);
   bool LookupPlain(String* name, Value* out);
+  void LookupThis(Value* out);
   Object* TargetObjectForSet();
   void DefineLocal(String* name, const Value& value);
   Object* ResolveTarget(const Value& target);
@@ -123,6 +123,7 @@ class Interpreter {
   void DoEnumerate(Object* object);
   void DoExtends();
   Value DoCallFunctionByName(String* name, const Args& args);
+  Value CallSuperConstructor(SuperObject* super, const Args& args);
   void DoStartDrag();
   void DoCall();
 
@@ -376,7 +377,8 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x22: {  // GetProperty
-        const double index = Num(Pop());
+        // The index is truncated toward zero: -0.8 reads _x.
+        const double index = std::trunc(Num(Pop()));
         const Value t = Pop();
         Object* clip = (t.IsString() && t.string()->size() == 0) ? f_.target : ResolveTarget(t);
         if (clip != nullptr && index >= 0 && index < 22) {
@@ -388,7 +390,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       }
       case 0x23: {  // SetProperty
         const Value v = Pop();
-        const double index = Num(Pop());
+        const double index = std::trunc(Num(Pop()));
         const Value t = Pop();
         Object* clip = (t.IsString() && t.string()->size() == 0) ? f_.target : ResolveTarget(t);
         if (clip != nullptr && index >= 0 && index < 22)
@@ -869,8 +871,8 @@ void Interpreter::DoPush(const std::uint8_t* p, std::size_t len) {
 bool Interpreter::LookupPlain(String* name, Value* out) {
   String* key = e_.Key(name);
   const auto& a = e_.atoms;
-  if (key == a.this_ && !f_.this_suppressed) {
-    *out = f_.this_value;
+  if (key == a.this_) {
+    LookupThis(out);
     return true;
   }
   for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
@@ -896,6 +898,35 @@ bool Interpreter::LookupPlain(String* name, Value* out) {
   if (clip == nullptr) return false;
   *out = Value(clip);
   return true;
+}
+
+// `this` is a variable like the others: a function's activation holds it (unless it went
+// to a register or was suppressed), and an assignment to it makes a variable of that name
+// wherever the assignment lands. Past the scope chain, a frame script sees its timeline; a
+// function whose `this` is not a local sees its timeline from SWF 6 on, and nothing before.
+void Interpreter::LookupThis(Value* out) {
+  String* key = e_.atoms.this_;
+  for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
+    Object* o = s->object;
+    if (o == nullptr) continue;
+    if (s->kind == Scope::Kind::kLocal) {
+      if (o->GetVirtual(e_, key, out)) return;
+      if (Property* p = o->FindOwn(key)) {
+        *out = p->value;
+        return;
+      }
+      continue;
+    }
+    if (Property* p = o->FindOwn(key); p && !p->is_accessor && VisibleInVersion(p->flags, e_.swf_version())) {
+      *out = p->value;
+      return;
+    }
+  }
+  if (f_.activation == nullptr || e_.swf_version() >= 6) {
+    *out = f_.activation == nullptr ? f_.this_value : Value(f_.base_target);
+    return;
+  }
+  *out = Value();
 }
 
 Value Interpreter::GetVariable(String* name) {
@@ -1009,6 +1040,16 @@ void Interpreter::DoDefineFunction(const std::uint8_t* p, std::size_t len, bool 
   }
 }
 
+// `super(...)`: the constructor the running class extends, found without __resolve.
+Value Interpreter::CallSuperConstructor(SuperObject* super, const Args& args) {
+  Object* holder = super->holder;
+  Value ctor;
+  if (holder == nullptr || !e_.TryGet(holder, e_.Key(e_.atoms.constructor_internal), &ctor, nullptr))
+    return Value();
+  Function* f = ctor.IsObject() ? ctor.object()->AsFunction() : nullptr;
+  return f ? e_.CallFunction(f, Value(super->this_object), args, holder->proto()) : Value();
+}
+
 Value Interpreter::DoCallFunctionByName(String* name, const Args& args) {
   Value fn;
   Object* self = nullptr;
@@ -1018,6 +1059,8 @@ Value Interpreter::DoCallFunctionByName(String* name, const Args& args) {
     PathResolver resolver = Paths();
     resolver.GetVariable(name->text(), &fn, &self);
   }
+  if (SuperObject* super = fn.IsObject() ? fn.object()->AsSuperObject() : nullptr)
+    return CallSuperConstructor(super, args);
   Function* f = fn.IsObject() ? fn.object()->AsFunction() : nullptr;
   if (f == nullptr) return Value();
   if (self == nullptr) self = f_.target ? f_.target : f_.base_target;
@@ -1042,11 +1085,7 @@ void Interpreter::DoCallMethod(bool construct) {
     }
     Object* o = object_value.AsObjectOrNull();
     if (SuperObject* super = o ? o->AsSuperObject() : nullptr) {
-      Object* holder = super->holder;
-      const Value ctor = holder ? e_.GetMember(holder, e_.atoms.constructor_internal) : Value();
-      Function* f = ctor.IsObject() ? ctor.object()->AsFunction() : nullptr;
-      Push(f ? e_.CallFunction(f, Value(super->this_object), args, holder ? holder->proto() : nullptr)
-             : Value());
+      Push(CallSuperConstructor(super, args));
       return;
     }
     Function* f = o ? o->AsFunction() : nullptr;
@@ -1084,7 +1123,8 @@ void Interpreter::DoCallMethod(bool construct) {
   Value method;
   if (!e_.TryGet(o, e_.Key(name), &method, &holder)) method = e_.GetMember(o, name);
   Function* f = method.IsObject() ? method.object()->AsFunction() : nullptr;
-  Push(f ? e_.CallFunction(f, Value(o), args, holder) : Value());
+  // A method of the object itself has the object's prototype as the class whose super it sees.
+  Push(f ? e_.CallFunction(f, Value(o), args, holder == o ? nullptr : holder) : Value());
 }
 
 void Interpreter::DoEnumerate(Object* object) {
@@ -1360,6 +1400,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   lazy.super_holder = super_holder;
   lazy.arguments = !(flags & (kPreloadArguments | kSuppressArguments));
   lazy.super = !(flags & (kPreloadSuper | kSuppressSuper));
+  lazy.this_local = !(flags & (kPreloadThis | kSuppressThis));
   auto* activation = heap_.Make<Activation>(lazy, args);
   f.activation = activation;
   f.scope = heap_.Make<Scope>(activation, fn->scope, Scope::Kind::kLocal);
@@ -1372,15 +1413,18 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
       if (r < register_count) f.registers[r] = v;
       ++r;
     };
-    if (flags & kPreloadThis)
-      preload(f.this_value);
-    else if (flags & kSuppressThis)
-      f.this_suppressed = true;
+    // A register asked for and also suppressed stays undefined (arguments are loaded anyway).
+    if (flags & kPreloadThis) preload(flags & kSuppressThis ? Value() : f.this_value);
     if (flags & kPreloadArguments)
       preload(Value(Activation::MakeArguments(*this, args, fn, running_function_)));
-    if (flags & kPreloadSuper) preload(Activation::MakeSuper(*this, this_object, super_holder));
+    if (flags & kPreloadSuper)
+      preload(flags & kSuppressSuper ? Value() : Activation::MakeSuper(*this, this_object, super_holder));
     if (flags & kPreloadRoot) preload(Value(display_.Root(fn->base_clip)));
-    if (flags & kPreloadParent) preload(fn->base_clip ? Value(display_.Parent(fn->base_clip)) : Value());
+    // A timeline without a parent takes no register: the next preloaded value moves up.
+    if (flags & kPreloadParent) {
+      Object* parent = fn->base_clip ? display_.Parent(fn->base_clip) : nullptr;
+      if (parent != nullptr) preload(Value(parent));
+    }
     if (flags & kPreloadGlobal) preload(Value(global_));
     for (std::size_t i = 0; i < fn->params.size(); ++i) {
       const FunctionParam& param = fn->params[i];
