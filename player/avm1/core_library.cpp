@@ -9,6 +9,7 @@ void InstallCoreClasses(Engine& engine) {
   InstallNumberClass(engine);
   InstallErrorClass(engine);
   InstallGlobalFunctions(engine);
+  InstallNativeRegistry(engine);
   InstallAsBroadcaster(engine);
   InstallSystemObject(engine);
   InstallArrayClass(engine);

@@ -17,6 +17,7 @@ void InstallBooleanClass(Engine& engine);
 void InstallNumberClass(Engine& engine);
 void InstallErrorClass(Engine& engine);
 void InstallGlobalFunctions(Engine& engine);
+void InstallNativeRegistry(Engine& engine);
 void InstallAsBroadcaster(Engine& engine);
 void InstallSystemObject(Engine& engine);
 void InstallArrayClass(Engine& engine);

@@ -175,7 +175,15 @@ void Engine::SetMember(Object* object, String* name, const Value& value) {
     break;
   }
   Property* own = object->FindOwn(key);
-  if (own != nullptr && VisibleInVersion(own->flags, rules_.swf_version)) {
+  if (own != nullptr && !VisibleInVersion(own->flags, rules_.swf_version)) {
+    // A property hidden from this version is replaced by a plain one.
+    own->is_accessor = false;
+    own->getter = own->setter = nullptr;
+    own->flags = 0;
+    own->value = stored;
+    return;
+  }
+  if (own != nullptr) {
     if (own->is_accessor) {
       if (Object* setter = own->setter) Call(Value(setter), Value(object), Args(&stored, 1));
       return;
@@ -206,8 +214,7 @@ bool Engine::DeleteMember(Object* object, String* name) {
   bool deleted = false;
   if (object->DeleteVirtual(*this, key, &deleted)) return deleted;
   Property* p = object->FindOwn(key);
-  if (p == nullptr || !VisibleInVersion(p->flags, rules_.swf_version)) return false;
-  if (p->flags & kDontDelete) return false;
+  if (p == nullptr || (p->flags & kDontDelete)) return false;
   return object->RemoveOwn(key);
 }
 
@@ -231,8 +238,7 @@ bool Engine::HasOwnProperty(Object* object, String* name) {
   if (key == Key(atoms.proto)) return object->has_proto();
   Value ignored;
   if (object->GetVirtual(*this, key, &ignored)) return true;
-  Property* p = object->FindOwn(key);
-  return p != nullptr && VisibleInVersion(p->flags, rules_.swf_version);
+  return object->FindOwn(key) != nullptr;
 }
 
 void Engine::Define(Object* object, std::string_view name, const Value& value, std::uint16_t flags) {
@@ -267,7 +273,7 @@ std::vector<String*> Engine::EnumerableNames(Object* object) {
     for (auto it = props.rbegin(); it != props.rend(); ++it) {
       if (std::find(seen.begin(), seen.end(), it->key) != seen.end()) continue;
       seen.push_back(it->key);
-      if ((it->flags & kDontEnum) || !VisibleInVersion(it->flags, rules_.swf_version)) continue;
+      if (it->flags & kDontEnum) continue;
       names.push_back(it->name);
     }
   }
@@ -331,7 +337,8 @@ Value Engine::Construct(const Value& constructor, const Args& args) {
     if (f->native_construct() && r.IsObject()) return r;
     return Value(object);
   }
-  CallFunction(f, Value(object), args, proto);
+  DepthGuard guard(depth_);
+  RunFunction(f, Value(object), args, proto, /*construct=*/true);
   return Value(object);
 }
 
@@ -524,8 +531,16 @@ void Engine::Collect() {
   });
 }
 
+namespace {
+
+std::uint64_t NativeId(int a, int b) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
 void Engine::RegisterNative(int a, int b, Function* function) {
-  const std::uint32_t id = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
+  const std::uint64_t id = NativeId(a, b);
   for (auto& [k, f] : natives_) {
     if (k == id) {
       f = function;
@@ -536,7 +551,7 @@ void Engine::RegisterNative(int a, int b, Function* function) {
 }
 
 Function* Engine::FindNative(int a, int b) {
-  const std::uint32_t id = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
+  const std::uint64_t id = NativeId(a, b);
   for (auto& [k, f] : natives_)
     if (k == id) return f;
   return nullptr;

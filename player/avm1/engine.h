@@ -125,6 +125,8 @@ class Engine {
   // ASnative(a, b): the native functions registered under their numbers.
   void RegisterNative(int a, int b, Function* function);
   Function* FindNative(int a, int b);
+  // True while the innermost running script function was called by `new` (ASnew).
+  bool constructing() const { return constructing_; }
 
   // Trace a line through the host ("undefined" and the rest as trace prints them).
   void TraceValue(const Value& value);
@@ -149,7 +151,8 @@ class Engine {
   bool TryGet(Object* object, String* key, Value* out, Object** holder);
   bool ImplementsInterface(Object* object, Object* constructor);
   Value CallFunction(Function* function, const Value& self, const Args& args, Object* super_holder);
-  Value RunFunction(Function* function, const Value& self, const Args& args, Object* super_holder);
+  Value RunFunction(Function* function, const Value& self, const Args& args, Object* super_holder,
+                    bool construct = false);
   void RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t end, Object* target);
   void InstallCoreLibrary();
   void ReportAbort(Message message);
@@ -174,7 +177,8 @@ class Engine {
   std::uint32_t random_state_ = 0x2545F491u;
   std::vector<Timer*> timers_;
   int next_timer_id_ = 1;
-  std::vector<std::pair<std::uint32_t, Function*>> natives_;
+  std::vector<std::pair<std::uint64_t, Function*>> natives_;
+  bool constructing_ = false;       // the running script function runs for `new`
 
  public:
   // Common atoms, interned once.

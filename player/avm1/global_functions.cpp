@@ -222,11 +222,6 @@ Value AsSetPropFlags(Engine& engine, Object*, const Args& args) {
   return Value();
 }
 
-Value AsNative(Engine& engine, Object*, const Args& args) {
-  Function* f = engine.FindNative(engine.ToInt32(args[0]), engine.ToInt32(args[1]));
-  return f ? Value(f) : Value();
-}
-
 Value UpdateAfterEvent(Engine&, Object*, const Args&) {
   return Value();
 }
@@ -243,14 +238,13 @@ void InstallGlobalFunctions(Engine& engine) {
                  {"escape", Escape, 100, 0},
                  {"unescape", Unescape, 100, 1},
                  {"getTimer", GetTimer},
-                 {"trace", Trace},
+                 {"trace", Trace, 100, 4},
                  {"setInterval", SetInterval, 250, 0},
                  {"clearInterval", ClearTimer, 250, 1},
                  {"getVersion", GetVersion},
                  {"targetPath", TargetPath},
                  {"fscommand", FsCommand},
                  {"ASSetPropFlags", AsSetPropFlags, 1, 0},
-                 {"ASnative", AsNative},
                  {"updateAfterEvent", UpdateAfterEvent, 9, 0}});
   DefineMethods(engine, g, {{"setTimeout", SetTimeout}, {"clearTimeout", ClearTimer}}, kDontEnum | kVersion8);
   engine.Define(g, "NaN", Value(std::nan("")), kDontEnum);

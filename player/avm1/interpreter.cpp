@@ -1349,6 +1349,20 @@ class RunningFunction {
   Function* saved_;
 };
 
+// Sets a slot for the length of a scope, restoring its value on any exit.
+template <typename T>
+class RestoreOnExit {
+ public:
+  RestoreOnExit(T& slot, T value) : slot_(slot), saved_(slot) { slot_ = value; }
+  ~RestoreOnExit() { slot_ = saved_; }
+  RestoreOnExit(const RestoreOnExit&) = delete;
+  RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+
+ private:
+  T& slot_;
+  T saved_;
+};
+
 }  // namespace
 
 void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t end, Object* target) {
@@ -1367,11 +1381,13 @@ void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t e
   f.register_count = 4;
   f.stack_base = stack_.size();
   const RunningFunction running(running_function_, nullptr);
+  const RestoreOnExit<bool> constructing(constructing_, false);
   Interpreter interpreter(*this, f);
   interpreter.Run(begin, end);
 }
 
-Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Object* super_holder) {
+Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Object* super_holder,
+                          bool construct) {
   Frame f;
   f.code = fn->code()->data();
   f.code_size = fn->code()->size();
@@ -1438,6 +1454,7 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   Interpreter interpreter(*this, f);
   Value result;
   const RunningFunction running(running_function_, fn);
+  const RestoreOnExit<bool> constructing(constructing_, construct);
   const Interpreter::Exit exit = interpreter.Run(fn->begin(), fn->end());
   if (exit == Interpreter::Exit::kReturn) result = f.return_value;
   if (stack_.size() > f.stack_base) stack_.resize(f.stack_base);

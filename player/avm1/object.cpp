@@ -6,8 +6,8 @@ constexpr std::size_t kIndexThreshold = 12;
 }
 
 bool VisibleInVersion(std::uint16_t flags, int swf_version) {
-  if ((flags & kVersion5) && swf_version < 5) return false;
   if ((flags & kVersion6) && swf_version < 6) return false;
+  if ((flags & kNotVersion6) && swf_version == 6) return false;
   if ((flags & kVersion7) && swf_version < 7) return false;
   if ((flags & kVersion8) && swf_version < 8) return false;
   if ((flags & kVersion9) && swf_version < 9) return false;

@@ -16,13 +16,14 @@ class Function;
 class SuperObject;
 
 // Property attributes as ASSetPropFlags sets them. The version bits hide a property from
-// movies older than the version they name.
+// movies older than the version they name (kNotVersion6 hides it from SWF 6 alone). A
+// hidden property cannot be read, but it is still enumerated, owned, deleted and replaced.
 enum PropertyFlag : std::uint16_t {
   kDontEnum = 1 << 0,
   kDontDelete = 1 << 1,
   kReadOnly = 1 << 2,
-  kVersion5 = 1 << 7,
-  kVersion6 = 1 << 8,
+  kVersion6 = 1 << 7,
+  kNotVersion6 = 1 << 8,
   kVersion7 = 1 << 10,
   kVersion8 = 1 << 12,
   kVersion9 = 1 << 13,

@@ -49,6 +49,85 @@ void TraceBinary(ActionAssembler& code, PushValue a, PushValue b, Op op) {
 }
 
 const ScriptCase kCases[] = {
+    {"a property index is truncated toward zero", 8,
+     [](ActionAssembler& code) {
+       code.Push({"", -0.8}).Do(Op::kGetProperty).Do(Op::kTypeOf).Do(Op::kTrace);
+     },
+     "number\n"},
+    {"this is a variable: an assignment shadows it where it lands", 8,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({"this"}).Do(Op::kGetVariable).Do(Op::kTypeOf).Do(Op::kTrace);
+       body.SetVariable("this", 1234).TraceVariable("this");
+       code.DefineFunction("f", {}, body);
+       code.SetVariable("this", "test").TraceVariable("this");
+       CallByName(code, "f");
+       code.TraceVariable("this");
+     },
+     "test\nmovieclip\n1234\ntest\n"},
+    {"a function whose this went to a register sees no this in SWF 5", 5,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({"this"}).Do(Op::kGetVariable).Do(Op::kTypeOf).Do(Op::kTrace);
+       code.DefineFunction2("f", {}, 2, 0x01, body);
+       CallByName(code, "f");
+     },
+     "undefined\n"},
+    {"a function whose this went to a register sees its timeline from SWF 6", 6,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({"this"}).Do(Op::kGetVariable).Do(Op::kTypeOf).Do(Op::kTrace);
+       code.DefineFunction2("f", {}, 2, 0x01, body);
+       code.Push({0, "f"}).Do(Op::kNewObject).Do(Op::kPop);
+     },
+     "movieclip\n"},
+    {"a register both preloaded and suppressed stays undefined; a missing parent takes none", 8,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       for (int r = 1; r <= 3; ++r) body.Push({PushValue::Register(r)}).Do(Op::kTypeOf).Do(Op::kTrace);
+       // preload and suppress this; preload _parent (the root has none) and _global
+       code.DefineFunction2("f", {}, 4, 0x01 | 0x02 | 0x80 | 0x100, body);
+       CallByName(code, "f");
+     },
+     "undefined\nobject\nundefined\n"},
+    {"super() called by name runs the constructor the class extends", 7,
+     [](ActionAssembler& code) {
+       ActionAssembler base, derived;
+       base.Trace("Base");
+       derived.Push({0, "super"}).Do(Op::kCallFunction).Do(Op::kPop).Trace("Derived");
+       code.DefineFunction("Base", {}, base).DefineFunction("Derived", {}, derived);
+       code.Push({"Derived"}).Do(Op::kGetVariable).Push({"Base"}).Do(Op::kGetVariable).Do(Op::kExtends);
+       code.Push({0, "Derived"}).Do(Op::kNewObject).Do(Op::kPop);
+     },
+     "Base\nDerived\n"},
+    {"super of an object's own method starts above the object's prototype", 8,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({"super"}).Do(Op::kGetVariable).Do(Op::kTrace);
+       code.Push({"o", "f"}).DefineFunction("", {}, body).Push({1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+       code.Push({0, "o"}).Do(Op::kGetVariable).Push({"f"}).Do(Op::kCallMethod).Do(Op::kPop);
+     },
+     "[type Object]\n"},
+    {"ASnew tells a function whether new runs it", 8,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({0, 0, 2, 2, "ASnative"}).Do(Op::kCallFunction).Push({PushValue::Undefined()});
+       body.Do(Op::kCallMethod).Do(Op::kTrace);
+       code.DefineFunction("f", {}, body);
+       CallByName(code, "f");
+       code.Push({0, "f"}).Do(Op::kNewObject).Do(Op::kPop);
+     },
+     "false\ntrue\n"},
+    {"ASSetNative hangs numbered natives on names, a leading digit naming the version", 7,
+     [](ActionAssembler& code) {
+       code.Push({"o", 0}).Do(Op::kInitObject).Do(Op::kSetVariable);
+       code.Push({0, "a,6b,8c,2d", 100, "o"}).Do(Op::kGetVariable).Push({4, "ASSetNative"});
+       code.Do(Op::kCallFunction).Do(Op::kPop);
+       code.Push({"&", 1, "o"}).Do(Op::kGetVariable).Push({"a"}).Do(Op::kCallMethod).Do(Op::kTrace);
+       code.Push({"%41", 1, "o"}).Do(Op::kGetVariable).Push({"b"}).Do(Op::kCallMethod).Do(Op::kTrace);
+       for (const char* name : {"c", "2d"}) code.RawBytes(TraceMember("o", name).Records());
+     },
+     "%26\nA\nundefined\nundefined\n"},
     {"arguments.caller is the calling script function, null at the top", 8,
      [](ActionAssembler& code) {
        ActionAssembler callee = TraceMember("arguments", "caller");

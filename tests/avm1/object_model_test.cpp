@@ -113,17 +113,47 @@ TEST(ObjectModelTest, FlagsHideProtectAndFreezeProperties) {
 }
 
 TEST(ObjectModelTest, VersionFlagsHidePropertiesFromOlderMovies) {
-  // ASSetPropFlags(o, "p", 256) (SWF 6 and later only)
+  struct VersionCase {
+    int flags, version;
+    const char* expected;
+  };
+  // 128: SWF 6 and later; 256: every version but SWF 6; 1024: SWF 7 and later.
+  const VersionCase cases[] = {{128, 5, "undefined\n"}, {128, 6, "1\n"},          {256, 5, "1\n"},
+                               {256, 6, "undefined\n"}, {256, 7, "1\n"},          {1024, 6, "undefined\n"},
+                               {1024, 7, "1\n"},        {16384, 9, "undefined\n"}};
+  for (const VersionCase& c : cases) {
+    // ASSetPropFlags(o, "p", flags)
+    ActionAssembler code;
+    code.Push({"o", "p", 1, 1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+    code.Push({c.flags, "p", "o"})
+        .Do(Op::kGetVariable)
+        .Push({3, "ASSetPropFlags"})
+        .Do(Op::kCallFunction)
+        .Do(Op::kPop);
+    code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kTrace);
+    EXPECT_EQ(Eval(c.version, code), c.expected) << c.flags << " in SWF " << c.version;
+  }
+}
+
+TEST(ObjectModelTest, AHiddenPropertyIsStillOwnedEnumeratedReplacedAndDeleted) {
   ActionAssembler code;
   code.Push({"o", "p", 1, 1}).Do(Op::kInitObject).Do(Op::kSetVariable);
-  code.Push({256, "p", "o"})
+  code.Push({1024, "p", "o"})
       .Do(Op::kGetVariable)
       .Push({3, "ASSetPropFlags"})
       .Do(Op::kCallFunction)
       .Do(Op::kPop);
+  code.Push({"p", 1, "o"}).Do(Op::kGetVariable).Push({"hasOwnProperty"}).Do(Op::kCallMethod).Do(Op::kTrace);
+  code.Push({"o"}).Do(Op::kGetVariable).Do(Op::kEnumerate2).Do(Op::kTrace).Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p", "new"}).Do(Op::kSetMember);
   code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kTrace);
-  EXPECT_EQ(Eval(5, code), "undefined\n");  // trace prints undefined as such in every version
-  EXPECT_EQ(Eval(6, code), "1\n");
+  code.Push({1024, "p", "o"})
+      .Do(Op::kGetVariable)
+      .Push({3, "ASSetPropFlags"})
+      .Do(Op::kCallFunction)
+      .Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kDelete).Do(Op::kTrace);
+  EXPECT_EQ(Eval(6, code), "true\np\nnew\ntrue\n");
 }
 
 TEST(ObjectModelTest, AccessorsWatchersAndResolve) {

@@ -81,6 +81,7 @@ class FakeDisplayHost final : public DisplayHost {
   int FrameOfLabel(Object*, std::u16string_view label) override { return label == u"five" ? 4 : -1; }
   void CallFrame(Object*, int frame) override { called_frames.push_back(frame); }
   Value GetProperty(Object* clip, int index) override {
+    if (index == 0) return Value(0.0);
     if (index == 4) return Value(static_cast<double>(static_cast<FakeClip*>(clip)->frame + 1));
     if (index == 5) return Value(static_cast<double>(static_cast<FakeClip*>(clip)->total_frames));
     return Value();
