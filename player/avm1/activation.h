@@ -16,8 +16,8 @@ class Activation final : public Object {
     Function* caller = nullptr;  // null at the top: arguments.caller is then null
     Object* this_object = nullptr;
     Object* super_holder = nullptr;
-    bool arguments = false;  // `arguments` is still to be made
-    bool super = false;      // `super` is still to be made
+    bool arguments = false;   // `arguments` is still to be made
+    bool super = false;       // `super` is still to be made
     bool this_local = false;  // `this` is a local (not preloaded into a register or suppressed)
   };
 

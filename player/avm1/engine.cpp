@@ -21,6 +21,8 @@ struct Timer {
 
 namespace {
 
+constexpr int kMaxPrototypeChain = 256;
+
 // Keeps the call depth for the duration of a call.
 class DepthGuard {
  public:
@@ -104,7 +106,9 @@ bool Engine::TryGet(Object* object, String* key, Value* out, Object** holder) {
     return true;
   }
   int hops = 0;
-  for (Object* o = object; o != nullptr && hops < 256; o = o->proto(), ++hops) {
+  for (Object* o = object; o != nullptr; o = o->proto(), ++hops) {
+    // A prototype chain this long is a cycle: Flash ends the script.
+    if (hops >= kMaxPrototypeChain) throw ScriptAbort{Message::kRecursionLimit};
     if (o->GetVirtual(*this, key, out)) {
       if (holder) *holder = o;
       return true;
@@ -431,12 +435,18 @@ void Engine::ReportAbort(Message message) {
 }
 
 void Engine::ReportUncaught(const Value& value) {
-  std::string line(MessageText(Message::kUncaughtException));
+  std::string text;
   try {
-    line.append(ToUtf8(value));
+    text = ToUtf8(value);
   } catch (...) {
-    line.push_back('?');
+    text = "?";
   }
+  // Flash Player writes this line to the movie's trace log as well.
+  std::string line("Warning: Uncaught exception, ");
+  line.append(text);
+  host_.Trace(line);
+  line.assign(MessageText(Message::kUncaughtException));
+  line.append(text);
   host_.Warn(line);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "player/avm1/activation.h"
 #include "player/avm1/conversions.h"
@@ -554,7 +555,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       case 0x41: {  // DefineLocal2
         String* name = PopName();
         Object* scope_object = f_.activation ? f_.activation : f_.base_target;
-        if (scope_object && !e_.HasOwnProperty(scope_object, name)) DefineLocal(name, Value());
+        if (scope_object && !e_.HasProperty(scope_object, name)) DefineLocal(name, Value());
         break;
       }
       case 0x3D: {  // CallFunction
@@ -582,7 +583,13 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         break;
       }
       case 0x42: {  // InitArray
-        const std::uint32_t count = PopCount();
+        // A count past the 32-bit signed range makes no array and takes no elements.
+        const double n = Num(Pop());
+        if (!(n >= 0) || n > 2147483647.0) {
+          Push(Value());
+          break;
+        }
+        const std::uint32_t count = static_cast<std::uint32_t>(std::min(n, 65535.0));
         Push(Value(e_.NewArray(PopArgs(count))));
         break;
       }
@@ -965,12 +972,19 @@ Object* Interpreter::TargetObjectForSet() {
 }
 
 void Interpreter::DefineLocal(String* name, const Value& value) {
+  String* key = e_.Key(name);
   if (f_.activation == nullptr) {
-    // Outside functions a local is an ordinary variable (a `with` object that has it keeps it).
-    SetVariable(name, value);
+    // Outside functions a local is a variable of the timeline, unless a `with` object has
+    // it as its own property (one it only inherits does not count).
+    for (Scope* s = f_.scope; s != nullptr && s->kind == Scope::Kind::kWith; s = s->parent) {
+      if (e_.HasOwnProperty(s->object, key)) {
+        e_.SetMember(s->object, name, value);
+        return;
+      }
+    }
+    if (Object* t = TargetObjectForSet()) e_.SetMember(t, name, value);
     return;
   }
-  String* key = e_.Key(name);
   for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
     if (s->kind != Scope::Kind::kWith) break;
     if (e_.HasProperty(s->object, key)) {
@@ -1032,7 +1046,7 @@ void Interpreter::DoDefineFunction(const std::uint8_t* p, std::size_t len, bool 
   fn->base_clip = f_.base_target;
   Object* proto = e_.NewObject();
   e_.Define(proto, e_.atoms.constructor, Value(fn), kDontEnum);
-  e_.Define(fn, e_.atoms.prototype, Value(proto), kDontEnum);
+  e_.Define(fn, e_.atoms.prototype, Value(proto), kDontEnum | kDontDelete);
   if (name->size() == 0) {
     Push(Value(fn));
   } else {
@@ -1455,6 +1469,9 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   Value result;
   const RunningFunction running(running_function_, fn);
   const RestoreOnExit<bool> constructing(constructing_, construct);
+  // Functions came with SWF 5: their bodies follow SWF 5's rules in an SWF 4 movie.
+  std::optional<RestoreOnExit<VersionRules>> rules;
+  if (rules_.swf_version < 5) rules.emplace(rules_, VersionRules::For(5));
   const Interpreter::Exit exit = interpreter.Run(fn->begin(), fn->end());
   if (exit == Interpreter::Exit::kReturn) result = f.return_value;
   if (stack_.size() > f.stack_base) stack_.resize(f.stack_base);

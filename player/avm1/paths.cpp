@@ -66,7 +66,7 @@ Object* PathResolver::Walk(Object* from, const std::vector<std::u16string_view>&
   return current;
 }
 
-Object* PathResolver::ResolveTarget(std::u16string_view path) {
+Object* PathResolver::ResolveTarget(std::u16string_view path, String* member) {
   if (path.empty()) return target_;
   const std::vector<std::u16string_view> segments = Segments(path);
   if (path[0] == u'/') {
@@ -90,9 +90,10 @@ Object* PathResolver::ResolveTarget(std::u16string_view path) {
   for (Object* scope : scopes_) {
     if (scope == nullptr || !engine_.HasProperty(scope, name)) continue;
     Object* start = engine_.GetMember(scope, name).AsObjectOrNull();
-    if (Object* found = Walk(start, segments, 1)) return found;
+    Object* found = Walk(start, segments, 1);
+    if (found != nullptr && (member == nullptr || engine_.HasProperty(found, member))) return found;
   }
-  return nullptr;
+  return member == nullptr ? nullptr : ResolveTarget(path);
 }
 
 bool PathResolver::Split(std::u16string_view path, std::u16string_view* target,
@@ -120,10 +121,11 @@ bool PathResolver::GetVariable(std::u16string_view path, Value* out, Object** ow
     *out = Value(o);
     return true;
   }
-  Object* o = target.empty() ? target_ : ResolveTarget(target);
+  String* name = engine_.NewString(std::u16string(var));
+  Object* o = target.empty() ? target_ : ResolveTarget(target, name);
   if (o == nullptr) return false;
   if (owner) *owner = o;
-  *out = engine_.GetMember(o, engine_.NewString(std::u16string(var)));
+  *out = engine_.GetMember(o, name);
   return true;
 }
 

@@ -25,7 +25,9 @@ class PathResolver {
       : engine_(engine), scopes_(std::move(scopes)), target_(target), this_(this_object) {}
 
   // The object a path names, or null.
-  Object* ResolveTarget(std::u16string_view path);
+  // With `member`, a path that starts from the scope chain goes on to the next scope until
+  // it reaches an object that has that member.
+  Object* ResolveTarget(std::u16string_view path, String* member = nullptr);
   // A variable by path ("a.b.c", "/a:c", "a/b:c"); `owner` receives the object it is on.
   bool GetVariable(std::u16string_view path, Value* out, Object** owner = nullptr);
   void SetVariable(std::u16string_view path, const Value& value);

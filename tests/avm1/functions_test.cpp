@@ -58,7 +58,7 @@ TEST(FunctionsTest, ExceptionsCrossCallsAndFinallyAlwaysRuns) {
   ActionAssembler::TryBlocks uncaught{&body, nullptr, &cleanup, "", -1};
   code.Try(uncaught).Trace("not reached either");
   ScriptRig rig(7);
-  EXPECT_EQ(rig.Run(code), "caught boom\nfinally\nfinally\n");
+  EXPECT_EQ(rig.Run(code), "caught boom\nfinally\nfinally\nWarning: Uncaught exception, boom\n");
   ASSERT_EQ(rig.host.warnings.size(), 1u);
   EXPECT_NE(rig.host.warnings[0].find("boom"), std::string::npos);
 }

@@ -49,6 +49,59 @@ void TraceBinary(ActionAssembler& code, PushValue a, PushValue b, Op op) {
 }
 
 const ScriptCase kCases[] = {
+    {"a function body in an SWF 4 movie follows SWF 5's rules", 4,
+     [](ActionAssembler& code) {
+       ActionAssembler body;
+       body.Push({4, 0}).Do(Op::kDivide).Do(Op::kTrace);
+       code.DefineFunction("f", {}, body);
+       CallByName(code, "f");
+       code.Push({4, 0}).Do(Op::kDivide).Do(Op::kTrace);
+     },
+     "Infinity\n#ERROR#\n"},
+    {"an uncaught exception is written to the trace log", 8,
+     [](ActionAssembler& code) { code.Push({"Oh no!"}).Do(Op::kThrow).Trace("not reached"); },
+     "Warning: Uncaught exception, Oh no!\n"},
+    {"a dotted path goes on to the next scope that has the member", 8,
+     [](ActionAssembler& code) {
+       code.Push({"_global"}).Do(Op::kGetVariable).Push({"a", "b", "c", "global", 1}).Do(Op::kInitObject);
+       code.Push({1}).Do(Op::kInitObject).Do(Op::kSetMember);
+       code.Push({"a", "b", 0}).Do(Op::kInitObject).Push({1}).Do(Op::kInitObject).Do(Op::kSetVariable);
+       code.TraceVariable("a.b.c");
+     },
+     "global\n"},
+    {"var outside functions: an inherited member neither stops nor takes it", 8,
+     [](ActionAssembler& code) {
+       code.Push({"o", "__proto__", "p", "inherited", 1}).Do(Op::kInitObject).Push({1});
+       code.Do(Op::kInitObject).Do(Op::kSetVariable);
+       code.Push({"o"}).Do(Op::kGetVariable);
+       ActionAssembler body;
+       body.Push({"p", "local"}).Do(Op::kDefineLocal).TraceVariable("p");
+       code.With(body);
+       code.TraceVariable("p");
+       code.Push({"_root"}).Do(Op::kGetVariable).Push({"q", "proto", 1}).Do(Op::kInitObject);
+       code.Push({"__proto__"}).Do(Op::kStackSwap).Do(Op::kSetMember);
+       code.Push({"q"}).Do(Op::kDefineLocal2).TraceVariable("q");
+     },
+     "inherited\nlocal\nproto\n"},
+    {"a script function's prototype cannot be deleted", 8,
+     [](ActionAssembler& code) {
+       code.DefineFunction("f", {}, ActionAssembler());
+       code.Push({"f"}).Do(Op::kGetVariable).Push({"prototype"}).Do(Op::kDelete).Do(Op::kTrace);
+     },
+     "false\n"},
+    {"InitArray with a count past 2^31 makes nothing and takes nothing", 8,
+     [](ActionAssembler& code) {
+       code.Push({"a", 4294967297.0}).Do(Op::kInitArray).Do(Op::kTrace).Do(Op::kTrace);
+     },
+     "undefined\na\n"},
+    {"a prototype loop ends the script", 8,
+     [](ActionAssembler& code) {
+       code.Push({"a", 0}).Do(Op::kInitObject).Do(Op::kSetVariable);
+       code.Push({"a"}).Do(Op::kGetVariable).Push({"__proto__", "a"}).Do(Op::kGetVariable).Do(Op::kSetMember);
+       code.Push({"a"}).Do(Op::kGetVariable).Push({"x"}).Do(Op::kGetMember).Do(Op::kTrace);
+       code.Trace("not reached");
+     },
+     ""},
     {"a property index is truncated toward zero", 8,
      [](ActionAssembler& code) {
        code.Push({"", -0.8}).Do(Op::kGetProperty).Do(Op::kTypeOf).Do(Op::kTrace);
