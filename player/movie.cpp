@@ -38,10 +38,13 @@ std::unique_ptr<Movie> Movie::Parse(const std::vector<std::uint8_t>& file_bytes)
   if (!ended || read_bytes < header.file_length) {
     movie->cut_short_ = CutShort{read_bytes, std::max<std::uint64_t>(read_bytes, header.file_length)};
   }
-  if (!context.pending.commands.empty() || !context.pending.labels.empty() ||
-      !context.pending.abc_blocks.empty() || !context.pending.symbol_classes.empty())
-    movie->root_.frames.push_back(std::move(context.pending));
-  movie->root_.frames.resize(std::max<std::size_t>(header.frame_count, 1));
+  const bool trailing = !context.pending.commands.empty() || !context.pending.labels.empty() ||
+                        !context.pending.abc_blocks.empty() || !context.pending.symbol_classes.empty();
+  if (trailing) movie->root_.frames.push_back(std::move(context.pending));
+  Timeline& root = movie->root_;
+  root.loaded_frames = std::max<std::size_t>(root.frames.size(), 1);
+  root.frames.resize(std::max<std::size_t>(header.frame_count, 1));
+  root.loops = ended && !trailing && root.loaded_frames >= root.frames.size();
   return movie;
 }
 

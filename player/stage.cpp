@@ -25,7 +25,11 @@ void ApplyProperties(DisplayObject& object, const PlaceCommand& place) {
 }
 
 const Timeline& EmptyTimeline() {
-  static const Timeline timeline{std::vector<Frame>(1), {}};
+  static const Timeline timeline = [] {
+    Timeline made;
+    made.frames.resize(1);
+    return made;
+  }();
   return timeline;
 }
 
@@ -228,12 +232,14 @@ void Stage::ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObj
   }
 }
 
-void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
+void Stage::EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created,
+                       bool run_actions) {
   if (listener_) listener_->FrameEntered(*clip.sprite);
   const Frame& entered = clip.sprite->timeline->frames[static_cast<std::size_t>(frame)];
   QueueInitActions(clip, entered);
-  for (const ActionBlock& block : entered.actions)
-    Queue(kNormalPriority, {QueuedScript::Kind::kFrame, clip.id, block, 0, kClipLoad});
+  if (run_actions)
+    for (const ActionBlock& block : entered.actions)
+      Queue(kNormalPriority, {QueuedScript::Kind::kFrame, clip.id, block, 0, kClipLoad});
   const int nesting = Nesting(clip) + 1;
   for (DisplayObject* child : created)
     if (!child->removed) StartChild(*child, nesting);
@@ -268,6 +274,8 @@ void Stage::StartChild(DisplayObject& child, int nesting) {
 void Stage::Seek(DisplayObject& clip, int frame) {
   SpriteInstance& instance = *clip.sprite;
   const int count = static_cast<int>(instance.timeline->frames.size());
+  // A go-to past the end goes to the last frame but runs none of its actions.
+  const bool past_end = frame >= count;
   frame = std::clamp(frame, 0, count - 1);
   if (frame == instance.current_frame) return;
   std::vector<DisplayObject*> created;
@@ -287,7 +295,7 @@ void Stage::Seek(DisplayObject& clip, int frame) {
     Rewind(clip, frame, created);
   }
   instance.current_frame = frame;
-  EnterFrame(clip, frame, created);
+  EnterFrame(clip, frame, created, !past_end);
 }
 
 void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created) {
@@ -329,10 +337,11 @@ void Stage::Rewind(DisplayObject& clip, int frame, std::vector<DisplayObject*>& 
       plan[place.depth] = Planned{*place.character, character, f, {&place}};
     }
   }
-  // Timeline objects that are not on the target frame go; those that stay keep their state.
+  // Objects at timeline depths that are not on the target frame go, script-made ones too;
+  // those that stay keep their state. What is at script depths stays.
   std::vector<DisplayObject*> leaving;
   for (auto& [depth, object] : clip.sprite->objects) {
-    if (object.placed_by_script || depth >= kScriptDepthOffset) continue;
+    if (depth >= kScriptDepthOffset) continue;
     const auto planned = plan.find(depth);
     if (planned == plan.end() || planned->second.character_id != object.character_id ||
         planned->second.placed_frame != object.placed_frame) {
@@ -381,8 +390,13 @@ void Stage::Advance() {
       Queue(kNormalPriority, {QueuedScript::Kind::kEvent, id, {}, 0, kClipEnterFrame});
     SpriteInstance& instance = *clip->sprite;
     const int count = static_cast<int>(instance.timeline->frames.size());
+    const int loaded =
+        static_cast<int>(std::min(instance.timeline->loaded_frames, instance.timeline->frames.size()));
     if (!instance.playing || count <= 1) continue;
-    Seek(*clip, instance.current_frame + 1 >= count ? 0 : instance.current_frame + 1);
+    if (instance.current_frame + 1 < loaded)
+      Seek(*clip, instance.current_frame + 1);
+    else if (instance.timeline->loops)
+      Seek(*clip, 0);
   }
   RunQueuedScripts();
   if (engine_) engine_->FrameConstructed();

@@ -249,7 +249,8 @@ class Stage {
                        std::uint16_t character_id);
   void Register(DisplayObject& object);
   void ApplyCommands(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
-  void EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created);
+  void EnterFrame(DisplayObject& clip, int frame, std::vector<DisplayObject*>& created,
+                  bool run_actions = true);
   void StartChild(DisplayObject& child, int nesting);
   void QueueInitActions(DisplayObject& clip, const Frame& frame);
   bool Admit(const std::shared_ptr<const Movie>& movie);

@@ -5,8 +5,8 @@
 
 #include "player/bitmap_tags.h"
 #include "player/feature_tags.h"
-#include "player/script_tags.h"
 #include "player/media_tags.h"
+#include "player/script_tags.h"
 
 namespace gleam::player {
 namespace {
@@ -23,9 +23,13 @@ void CloseFrame(TagContext& context) {
 
 // --- control tags ---
 
-void ShowFrame(TagContext& context, SwfReader&) { CloseFrame(context); }
+void ShowFrame(TagContext& context, SwfReader&) {
+  CloseFrame(context);
+}
 
-void FrameLabel(TagContext& context, SwfReader& reader) { context.pending.labels.push_back(reader.String()); }
+void FrameLabel(TagContext& context, SwfReader& reader) {
+  context.pending.labels.push_back(reader.String());
+}
 
 // The first background colour of the movie holds; later ones are ignored, as players do.
 void SetBackgroundColor(TagContext& context, SwfReader& reader) {
@@ -56,12 +60,17 @@ void PlaceObject23(TagContext& context, SwfReader& reader, bool version3) {
   if (flags & 0x20) place.name = reader.String();
   if (flags & 0x40) place.clip_depth = reader.U16();
   if (version3) ReadPlaceObject3Effects(reader, flags3, place);
-  if ((flags & 0x80) && context.movie.header().version >= 5) place.clip_actions = ReadClipActions(context, reader);
+  if ((flags & 0x80) && context.movie.header().version >= 5)
+    place.clip_actions = ReadClipActions(context, reader);
   context.pending.commands.emplace_back(std::move(place));
 }
 
-void PlaceObject2(TagContext& context, SwfReader& reader) { PlaceObject23(context, reader, false); }
-void PlaceObject3(TagContext& context, SwfReader& reader) { PlaceObject23(context, reader, true); }
+void PlaceObject2(TagContext& context, SwfReader& reader) {
+  PlaceObject23(context, reader, false);
+}
+void PlaceObject3(TagContext& context, SwfReader& reader) {
+  PlaceObject23(context, reader, true);
+}
 
 void RemoveObject1(TagContext& context, SwfReader& reader) {
   reader.U16();  // character id
@@ -78,10 +87,18 @@ void DefineShapeVersion(TagContext& context, SwfReader& reader, int version) {
   const std::uint16_t id = reader.U16();
   context.movie.Define(id, ParseShape(reader, version));
 }
-void DefineShape1(TagContext& c, SwfReader& r) { DefineShapeVersion(c, r, 1); }
-void DefineShape2(TagContext& c, SwfReader& r) { DefineShapeVersion(c, r, 2); }
-void DefineShape3(TagContext& c, SwfReader& r) { DefineShapeVersion(c, r, 3); }
-void DefineShape4(TagContext& c, SwfReader& r) { DefineShapeVersion(c, r, 4); }
+void DefineShape1(TagContext& c, SwfReader& r) {
+  DefineShapeVersion(c, r, 1);
+}
+void DefineShape2(TagContext& c, SwfReader& r) {
+  DefineShapeVersion(c, r, 2);
+}
+void DefineShape3(TagContext& c, SwfReader& r) {
+  DefineShapeVersion(c, r, 3);
+}
+void DefineShape4(TagContext& c, SwfReader& r) {
+  DefineShapeVersion(c, r, 4);
+}
 
 void JpegTables(TagContext& context, SwfReader& reader) {
   context.movie.jpeg_tables().assign(reader.current(), reader.current() + reader.remaining());
@@ -117,47 +134,86 @@ void DefineSprite(TagContext& context, SwfReader& reader) {
   const std::uint16_t frame_count = reader.U16();
   SpriteCharacter sprite;
   TagContext inner{context.movie, sprite.timeline, {}, true};
-  ReadTags(inner, reader);
-  // Frame count from the sprite's header; frames without tags show the list unchanged, and
-  // commands after the last ShowFrame make a frame of their own if the count has room.
-  const std::size_t frames = std::max<std::size_t>(frame_count, 1);
-  if (!inner.pending.commands.empty() && sprite.timeline.frames.size() < frames)
-    sprite.timeline.frames.push_back(std::move(inner.pending));
-  sprite.timeline.frames.resize(frames);
+  const bool ended = ReadTags(inner, reader);
+  Timeline& timeline = sprite.timeline;
+  if (context.movie.actionscript3()) {
+    // Frame count from the sprite's header; frames without tags show the list unchanged, and
+    // commands after the last ShowFrame make a frame of their own if the count has room.
+    const std::size_t frames = std::max<std::size_t>(frame_count, 1);
+    if (!inner.pending.commands.empty() && timeline.frames.size() < frames)
+      timeline.frames.push_back(std::move(inner.pending));
+    timeline.frames.resize(frames);
+  } else {
+    // ActionScript 1/2 plays the frames the sprite holds, whatever its header says; tags after
+    // the last ShowFrame make a last frame that plays once.
+    const bool trailing = !inner.pending.commands.empty() || !inner.pending.actions.empty();
+    if (trailing) timeline.frames.push_back(std::move(inner.pending));
+    if (timeline.frames.empty()) timeline.frames.resize(1);
+    timeline.loops = ended && !trailing;
+  }
+  timeline.loaded_frames = timeline.frames.size();
   context.movie.Define(id, std::move(sprite));
 }
 
 const std::unordered_map<std::uint16_t, TagFunction>& ControlTags() {
   static const std::unordered_map<std::uint16_t, TagFunction> table = {
-      {kShowFrame, ShowFrame},       {kFrameLabel, FrameLabel},         {kPlaceObject, PlaceObject1},
-      {kPlaceObject2, PlaceObject2}, {kPlaceObject3, PlaceObject3},     {kRemoveObject, RemoveObject1},
-      {kRemoveObject2, RemoveObject2}, {kSetBackgroundColor, SetBackgroundColor},
-      {kDoAction, DoAction},         {kDoInitAction, DoInitAction},     {kExportAssets, ExportAssets},
-      {kFileAttributes, FileAttributes}, {kScriptLimits, ScriptLimitsTag},
-      {kDoAbc, DoAbc},               {kDoAbc1, DoAbc1},                 {kSymbolClass, SymbolClass},
+      {kShowFrame, ShowFrame},
+      {kFrameLabel, FrameLabel},
+      {kPlaceObject, PlaceObject1},
+      {kPlaceObject2, PlaceObject2},
+      {kPlaceObject3, PlaceObject3},
+      {kRemoveObject, RemoveObject1},
+      {kRemoveObject2, RemoveObject2},
+      {kSetBackgroundColor, SetBackgroundColor},
+      {kDoAction, DoAction},
+      {kDoInitAction, DoInitAction},
+      {kExportAssets, ExportAssets},
+      {kFileAttributes, FileAttributes},
+      {kScriptLimits, ScriptLimitsTag},
+      {kDoAbc, DoAbc},
+      {kDoAbc1, DoAbc1},
+      {kSymbolClass, SymbolClass},
       {kDefineSceneAndFrameLabelData, DefineSceneAndFrameLabelData},
-      {kStartSound, StartSound},     {kStartSound2, StartSound2},       {kSoundStreamHead, ReadSoundStreamHead},
-      {kSoundStreamHead2, ReadSoundStreamHead}, {kSoundStreamBlock, SoundStreamBlock}, {kVideoFrame, VideoFrame},
+      {kStartSound, StartSound},
+      {kStartSound2, StartSound2},
+      {kSoundStreamHead, ReadSoundStreamHead},
+      {kSoundStreamHead2, ReadSoundStreamHead},
+      {kSoundStreamBlock, SoundStreamBlock},
+      {kVideoFrame, VideoFrame},
   };
   return table;
 }
 
 const std::unordered_map<std::uint16_t, TagFunction>& DefinitionTags() {
   static const std::unordered_map<std::uint16_t, TagFunction> table = {
-      {kDefineShape, DefineShape1},           {kDefineShape2, DefineShape2},
-      {kDefineShape3, DefineShape3},          {kDefineShape4, DefineShape4},
-      {kJpegTables, JpegTables},              {kDefineBits, DefineBits},
-      {kDefineBitsJpeg2, DefineBitsJpeg2},    {kDefineBitsJpeg3, DefineBitsJpeg3},
-      {kDefineBitsJpeg4, DefineBitsJpeg4},    {kDefineBitsLossless, DefineBitsLossless},
-      {kDefineBitsLossless2, DefineBitsLossless2}, {kDefineSprite, DefineSprite},
-      {kDefineFont, DefineFont1},             {kDefineFont2, DefineFont2},
-      {kDefineFont3, DefineFont3},            {kDefineFontInfo, DefineFontInfo},
-      {kDefineFontInfo2, DefineFontInfo},     {kDefineText, DefineText1},
-      {kDefineText2, DefineText2},            {kDefineEditText, DefineEditText},
-      {kDefineMorphShape, DefineMorphShape1}, {kDefineMorphShape2, DefineMorphShape2},
-      {kDefineButton, DefineButton1},         {kDefineButton2, DefineButton2},
-      {kDefineButtonCxform, DefineButtonCxform}, {kDefineScalingGrid, DefineScalingGrid},
-      {kDefineSound, DefineSound},            {kDefineButtonSound, DefineButtonSound},
+      {kDefineShape, DefineShape1},
+      {kDefineShape2, DefineShape2},
+      {kDefineShape3, DefineShape3},
+      {kDefineShape4, DefineShape4},
+      {kJpegTables, JpegTables},
+      {kDefineBits, DefineBits},
+      {kDefineBitsJpeg2, DefineBitsJpeg2},
+      {kDefineBitsJpeg3, DefineBitsJpeg3},
+      {kDefineBitsJpeg4, DefineBitsJpeg4},
+      {kDefineBitsLossless, DefineBitsLossless},
+      {kDefineBitsLossless2, DefineBitsLossless2},
+      {kDefineSprite, DefineSprite},
+      {kDefineFont, DefineFont1},
+      {kDefineFont2, DefineFont2},
+      {kDefineFont3, DefineFont3},
+      {kDefineFontInfo, DefineFontInfo},
+      {kDefineFontInfo2, DefineFontInfo},
+      {kDefineText, DefineText1},
+      {kDefineText2, DefineText2},
+      {kDefineEditText, DefineEditText},
+      {kDefineMorphShape, DefineMorphShape1},
+      {kDefineMorphShape2, DefineMorphShape2},
+      {kDefineButton, DefineButton1},
+      {kDefineButton2, DefineButton2},
+      {kDefineButtonCxform, DefineButtonCxform},
+      {kDefineScalingGrid, DefineScalingGrid},
+      {kDefineSound, DefineSound},
+      {kDefineButtonSound, DefineButtonSound},
       {kDefineVideoStream, DefineVideoStream},
   };
   return table;

@@ -53,13 +53,18 @@ struct Frame {
   std::vector<InitAction> init_actions;
   std::vector<AbcBlock> abc_blocks;              // ActionScript 3 code, in tag order
   std::vector<SymbolClassEntry> symbol_classes;  // classes bound to characters
-  std::vector<SoundStart> sounds;     // StartSound, StartSound2
-  std::vector<std::uint8_t> stream_block;  // SoundStreamBlock: this frame's stream sound
+  std::vector<SoundStart> sounds;                // StartSound, StartSound2
+  std::vector<std::uint8_t> stream_block;        // SoundStreamBlock: this frame's stream sound
 };
 
 // The frames of the root or of a sprite; there is always at least one frame.
 struct Timeline {
   std::vector<Frame> frames;
+  // The frames the tag stream holds (ShowFrames, and a last frame of tags after the last
+  // ShowFrame); playing stops at the last of them unless the timeline loops: its stream
+  // ended with End right after a ShowFrame and holds every frame.
+  std::size_t loaded_frames = 1;
+  bool loops = true;
   std::optional<SoundStreamHead> stream_head;
 };
 

@@ -118,6 +118,7 @@ class Interpreter {
   Exit DoWith(std::size_t len_body, std::size_t& pc, std::size_t end);
   Exit DoTry(const std::uint8_t* p, std::size_t len, std::size_t& pc, std::size_t end);
   void DoGotoFrame2(const Value& frame, bool play, int bias);
+  bool FrameNotLoaded(std::int64_t frame);
   void DoGetUrl(std::u16string_view url, std::u16string_view target, int method, bool load_target,
                 bool load_variables);
   void DoCallMethod(bool construct);
@@ -217,8 +218,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         if (len < 3 || !f_.target) break;
         const int frame = U16(p);
         const int skip = p[2];
-        if (frame >= e_.display_.FramesLoaded(f_.target) &&
-            e_.display_.FramesLoaded(f_.target) < e_.display_.TotalFrames(f_.target)) {
+        if (FrameNotLoaded(frame)) {
           for (int i = 0; i < skip && pc < end; ++i)
             pc += code[pc] >= 0x80 && pc + 3 <= end ? 3 + U16(code + pc + 1) : 1;
         }
@@ -485,8 +485,9 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const int skip = len >= 1 ? p[0] : 0;
         if (!f_.target) break;
         const double n = Num(frame);
-        if (std::isfinite(n) && n - 1 >= e_.display_.FramesLoaded(f_.target) &&
-            e_.display_.FramesLoaded(f_.target) < e_.display_.TotalFrames(f_.target)) {
+        // Only whole numbers name frames; the 1-based number wraps as a 32-bit integer.
+        if (std::isfinite(n) && n == std::trunc(n) &&
+            FrameNotLoaded(static_cast<std::int32_t>(static_cast<std::uint32_t>(e_.ToInt32(frame)) - 1u))) {
           for (int i = 0; i < skip && pc < end; ++i)
             pc += code[pc] >= 0x80 && pc + 3 <= end ? 3 + U16(code + pc + 1) : 1;
         }
@@ -1254,29 +1255,42 @@ Interpreter::Exit Interpreter::DoTry(const std::uint8_t* p, std::size_t len, std
 
 // --- Timeline and URLs ------------------------------------------------------------------
 
+// WaitForFrame: a frame is there once loaded; a movie that has loaded in full has every frame
+// up to Flash Player's limit of 16000 frames.
+bool Interpreter::FrameNotLoaded(std::int64_t frame) {
+  constexpr std::int64_t kLastFrameIndex = 16000;
+  const int loaded = e_.display_.FramesLoaded(f_.target);
+  if (frame < loaded) return false;
+  return loaded < e_.display_.TotalFrames(f_.target) || frame > kLastFrameIndex;
+}
+
 void Interpreter::DoGotoFrame2(const Value& frame, bool play, int bias) {
   Object* clip = f_.target;
-  Value f = frame;
-  if (f.IsString()) {
-    std::u16string text = f.string()->text();
+  double n = 0;
+  if (frame.IsNumber()) {
+    n = frame.number();
+  } else {
+    // Anything but a number reads as text: "path:frame", a frame number or a label.
+    std::u16string text = e_.ToString(frame)->text();
     const auto colon = text.rfind(u':');
     if (colon != std::u16string::npos) {
       clip = ResolveTarget(Value(e_.NewString(text.substr(0, colon))));
       text = text.substr(colon + 1);
     }
     if (clip == nullptr) return;
-    const double n = StringToNumber(text, e_.rules_);
+    n = StringToNumber(text, e_.rules_);
     if (std::isnan(n)) {
       e_.display_.GotoLabel(clip, text, play);
       return;
     }
-    f = Value(n);
   }
-  if (clip == nullptr) return;
-  const double n = Num(f);
-  if (!std::isfinite(n)) return;
-  const double frame_number = std::trunc(n) + bias;  // 1-based
-  e_.display_.GotoFrame(clip, static_cast<int>(std::clamp(frame_number - 1, 0.0, 1e9)), play);
+  // Only whole numbers name frames; they wrap as 32-bit integers, and frames before the
+  // first go nowhere.
+  if (clip == nullptr || !std::isfinite(n) || n != std::trunc(n)) return;
+  const std::int64_t frame_number = std::int64_t{e_.ToInt32(Value(n))} + bias;  // 1-based
+  if (frame_number < 1) return;
+  e_.display_.GotoFrame(clip, static_cast<int>(std::min<std::int64_t>(frame_number - 1, 1'000'000'000)),
+                        play);
 }
 
 void Interpreter::DoCall() {

@@ -7,6 +7,7 @@
 #include "player/avm1/bitmap_data_object.h"
 #include "player/avm1/display_classes.h"
 #include "player/avm1/native_class.h"
+#include "player/avm1/paths.h"
 #include "player/avm1/stage_engine.h"
 #include "player/avm1/text_format_object.h"
 #include "player/display_bounds.h"
@@ -51,7 +52,18 @@ int FrameArgument(Engine& engine, StageEngine& stage, Object* self, const Value&
 Value Goto(Engine& engine, Object* self, const Args& args, bool play) {
   Clip clip = ClipOf(engine, self);
   if (!clip || args.empty()) return Value();
-  const int frame = FrameArgument(engine, *clip.stage, self, args[0]);
+  Value frame_value = args[0];
+  // "path:frame" names a frame of another clip, the path read from this one.
+  if (frame_value.IsString()) {
+    const std::u16string& text = frame_value.string()->text();
+    if (const auto colon = text.rfind(u':'); colon != std::u16string::npos) {
+      PathResolver paths(engine, {self}, self, self);
+      self = paths.ResolveTarget(std::u16string_view(text).substr(0, colon));
+      if (!self || !clip.stage->Resolve(self)) return Value();
+      frame_value = Value(engine.NewString(text.substr(colon + 1)));
+    }
+  }
+  const int frame = FrameArgument(engine, *clip.stage, self, frame_value);
   if (frame >= 0) clip.stage->GotoFrame(self, frame, play);
   return Value();
 }

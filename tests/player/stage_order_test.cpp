@@ -231,5 +231,26 @@ TEST(StageOrder, GotoLoopsBetweenFramesEndAtTheScriptBudget) {
   SUCCEED();
 }
 
+TEST(StageOrder, ASpritePlaysTheFramesItHoldsAndLoopsOnlyWhenItsStreamEndsOnAFrame) {
+  SwfWriter writer;
+  SpriteWriter looping;  // two frames and End: loops
+  looping.RawTag(12, DoAction({Trace("loop 1")})).ShowFrame();
+  looping.RawTag(12, DoAction({Trace("loop 2")})).ShowFrame();
+  SpriteWriter trailing;  // actions after the last ShowFrame: a last frame played once
+  trailing.RawTag(12, DoAction({Trace("tail 1")})).ShowFrame();
+  trailing.RawTag(12, DoAction({Trace("tail 2")}));
+  writer.DefineSprite(2, looping).DefineSprite(3, trailing);
+  writer.PlaceObject2(SwfPlace::New(1, 2).Name("a")).PlaceObject2(SwfPlace::New(2, 3).Name("b")).ShowFrame();
+  EXPECT_EQ(Play(writer, 4),
+            (std::vector<std::string>{"loop 1", "tail 1", "tail 2", "loop 2", "loop 1", "loop 2"}));
+}
+
+TEST(StageOrder, AGoToPastTheEndShowsTheLastFrameWithoutItsActions) {
+  SwfWriter writer;
+  writer.RawTag(12, DoAction({Trace("first"), test_support::ActionGotoFrame(99)})).ShowFrame();
+  writer.RawTag(12, DoAction({Trace("last")})).ShowFrame();
+  EXPECT_EQ(Play(writer, 1), (std::vector<std::string>{"first"}));
+}
+
 }  // namespace
 }  // namespace gleam::player::testing
