@@ -45,4 +45,13 @@ inline void ExpectValues(const std::vector<ValueCase>& cases) {
   }
 }
 
+// Assembles `new Class(args...)`: `args` pushes the `argc` arguments.
+inline test_support::CodeWriter& New(test_support::CodeWriter& c, const char* klass,
+                                     const std::function<void(test_support::CodeWriter&)>& args,
+                                     std::uint32_t argc) {
+  c.GetLex(klass);
+  args(c);
+  return c.Construct(argc);
+}
+
 }  // namespace gleam::avm2

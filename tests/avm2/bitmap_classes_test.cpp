@@ -10,12 +10,6 @@ namespace {
 
 using W = test_support::CodeWriter;
 
-W& New(W& c, const char* klass, const std::function<void(W&)>& args, std::uint32_t argc) {
-  c.GetLex(klass);
-  args(c);
-  return c.Construct(argc);
-}
-
 // new BitmapData(width, height, transparent, fill)
 W& Bitmap(W& c, int width, int height, bool transparent, std::uint32_t fill) {
   return New(

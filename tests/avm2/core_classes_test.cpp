@@ -12,13 +12,6 @@ namespace {
 
 using W = test_support::CodeWriter;
 
-// new Class(args...)
-W& New(W& c, const char* klass, const std::function<void(W&)>& args, std::uint32_t argc) {
-  c.GetLex(klass);
-  args(c);
-  return c.Construct(argc);
-}
-
 // An array literal of ints.
 W& Ints(W& c, std::initializer_list<int> values) {
   for (int v : values) c.PushInt(v);
