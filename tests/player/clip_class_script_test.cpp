@@ -64,17 +64,6 @@ Bytes ExportAssets(std::uint16_t id, const std::string& name) {
   return body;
 }
 
-std::vector<std::string> TracesOf(const SwfWriter& writer, int frames = 1) {
-  MoviePlayer player;
-  std::vector<std::string> lines;
-  ScriptEnvironment environment;
-  environment.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
-  player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(writer.Build());
-  for (int f = 1; f < frames; ++f) player.Tick();
-  return lines;
-}
-
 TEST(ClipClassScript, InitializeEventsOfAFrameRunBeforeAnyConstructAndOnlyForTheUnionsEvents) {
   SpriteWriter sprite;
   sprite.RawTag(12, ActionAssembler().Trace("frame").Build()).ShowFrame();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "imaging/bitmap.h"
 #include "player/render/movie_player.h"
@@ -26,6 +28,19 @@ inline constexpr SwfRgba kBlack{0, 0, 0, 255};
 inline void LoadPaused(MoviePlayer& player, const SwfWriter& writer) {
   player.LoadFromMemory(writer.Build());
   player.StopPlay();
+}
+
+// The trace lines of `writer`'s movie played for `frames` frames (1: the first frame as shown
+// on load).
+inline std::vector<std::string> TracesOf(const SwfWriter& writer, int frames = 1) {
+  MoviePlayer player;
+  std::vector<std::string> lines;
+  ScriptEnvironment environment;
+  environment.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
+  player.SetScriptEnvironment(environment);
+  player.LoadFromMemory(writer.Build());
+  for (int f = 1; f < frames; ++f) player.Tick();
+  return lines;
 }
 
 // The first frame of a movie rendered at `width` x `height`.

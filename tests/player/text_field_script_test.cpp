@@ -24,13 +24,7 @@ std::vector<std::string> TracesOfScript(const ActionAssembler& script) {
   writer.RawTag(75, test_support::EncodeDefineFont3(1, "Half", {space, a}, 768, 256))
       .RawTag(12, script.Build())
       .ShowFrame();
-  MoviePlayer player;
-  std::vector<std::string> lines;
-  ScriptEnvironment environment;
-  environment.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
-  player.SetScriptEnvironment(environment);
-  player.LoadFromMemory(writer.Build());
-  return lines;
+  return TracesOf(writer);
 }
 
 // object.method(variable), leaving the result on the stack.
