@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/file_output.h"
+#include "imaging/gif_error.h"
 #include "imaging/read_limits.h"
 
 namespace gleam::imaging {
@@ -33,24 +34,24 @@ std::string ReadFirstFrame(GifFileType* gif, Bitmap& result) {
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType type;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) return GifErrorString(gif->Error);
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return GifErrorText(gif->Error);
     if (type == TERMINATE_RECORD_TYPE) return "no image";
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return GifErrorString(gif->Error);
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return GifErrorText(gif->Error);
       GraphicsControlBlock control;
       if (code == GRAPHICS_EXT_FUNC_CODE && block &&
           DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
         transparent = control.TransparentColor;
       }
       while (block) {
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return GifErrorString(gif->Error);
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return GifErrorText(gif->Error);
       }
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) != GIF_OK) return GifErrorString(gif->Error);
+    if (DGifGetImageDesc(gif) != GIF_OK) return GifErrorText(gif->Error);
     const GifImageDesc& desc = gif->Image;
     const int screen_width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
     const int screen_height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
@@ -77,7 +78,7 @@ std::string ReadFirstFrame(GifFileType* gif, Bitmap& result) {
     }
     std::vector<GifPixelType> line(desc.Width);
     for (const int y : order) {
-      if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return GifErrorString(gif->Error);
+      if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return GifErrorText(gif->Error);
       const int ty = desc.Top + y;
       if (ty < 0 || ty >= result.height()) continue;
       for (int x = 0; x < desc.Width; ++x) {
@@ -96,7 +97,7 @@ Bitmap DecodeGif(std::span<const std::uint8_t> bytes) {
   Source source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadBytes, &error);
-  if (!gif) throw ImagingError(std::string("Cannot read the GIF file: ") + GifErrorString(error));
+  if (!gif) throw ImagingError(std::string("Cannot read the GIF file: ") + GifErrorText(error));
   Bitmap result;
   std::string failure;
   try {

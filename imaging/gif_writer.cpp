@@ -7,6 +7,7 @@
 
 #include "imaging/colour_reduction.h"
 #include "imaging/file_output.h"
+#include "imaging/gif_error.h"
 
 namespace gleam::imaging {
 namespace {
@@ -31,7 +32,7 @@ std::vector<std::uint8_t> EncodeIndexed(const Bitmap& pixels, int transparent_in
   std::vector<std::uint8_t> bytes;
   int error = 0;
   GifFileType* gif = EGifOpen(&bytes, AppendBytes, &error);
-  if (!gif) throw ImagingError(std::string("GIF encoding failed: ") + GifErrorString(error));
+  if (!gif) throw ImagingError(std::string("GIF encoding failed: ") + GifErrorText(error));
   ColorMapObject* map = GifMakeMapObject(table_size, colours.data());
   EGifSetGifVersion(gif, true);
   bool ok =
@@ -52,7 +53,7 @@ std::vector<std::uint8_t> EncodeIndexed(const Bitmap& pixels, int transparent_in
   const int last_error = gif->Error;
   GifFreeMapObject(map);
   if (EGifCloseFile(gif, &error) != GIF_OK || !ok) {
-    throw ImagingError(std::string("GIF encoding failed: ") + GifErrorString(ok ? error : last_error));
+    throw ImagingError(std::string("GIF encoding failed: ") + GifErrorText(ok ? error : last_error));
   }
   return bytes;
 }

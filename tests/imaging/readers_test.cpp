@@ -100,6 +100,20 @@ TEST(Readers, DamagedFilesRaiseErrorsInsteadOfCrashing) {
                                               0,    0,    0,   0x2C, 0,   0,   0,    0,    0xFF, 0xFF,
                                               0xFF, 0xFF, 0,   8,    1,   0,   0,    0x3B};
   EXPECT_THROW(DecodeGif(huge_gif), ImagingError);
+  // Failures for which giflib sets no error code: the file ends after the image
+  // descriptor, or the image asks for an LZW code size beyond 11 bits.
+  const std::vector<std::uint8_t> gif_header = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0,
+                                                0,   0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0};
+  std::vector<std::uint8_t> wide_codes = gif_header;
+  wide_codes.insert(wide_codes.end(), {12, 1, 0, 0, 0x3B});
+  for (const auto& damaged : {gif_header, wide_codes}) {
+    try {
+      DecodeGif(damaged);
+      ADD_FAILURE() << "a damaged GIF decoded";
+    } catch (const ImagingError& error) {
+      EXPECT_NE(std::string(error.what()).find("Cannot read the GIF file"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
