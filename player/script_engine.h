@@ -49,8 +49,13 @@ class ScriptEngine {
   virtual void DispatchButtonEvent(DisplayObject& button, ButtonCondition transition,
                                    std::uint8_t key_code = 0) = 0;
 
-  // A new frame begins, before any clip's events or timeline: due timers run here.
+  // A new frame begins, before any clip's events or timeline: due timers run here. An engine
+  // whose EntersFrameAfterPlayheads() is true gets the call after every playhead has moved and
+  // the timelines' removals and placements are made, but before any script they queued runs
+  // (ActionScript 3 sends enterFrame with the new frame numbers, before the frame's
+  // construction).
   virtual void FrameStarting() {}
+  virtual bool EntersFrameAfterPlayheads() const { return false; }
   // The frame's timelines are built and the scripts they queued have run: after the start,
   // after each frame played and after a go-to from outside. ActionScript 3 runs its frame
   // scripts and its frame events here.

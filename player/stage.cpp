@@ -374,7 +374,8 @@ void Stage::GotoFrame(int frame) {
 
 void Stage::Advance() {
   ++frames_played_;
-  if (engine_) {
+  const bool late_start = engine_ && engine_->EntersFrameAfterPlayheads();
+  if (engine_ && !late_start) {
     engine_->FrameStarting();
     RunQueuedScripts();
   }
@@ -398,6 +399,7 @@ void Stage::Advance() {
     else if (instance.timeline->loops)
       Seek(*clip, 0);
   }
+  if (late_start) engine_->FrameStarting();
   RunQueuedScripts();
   if (engine_) engine_->FrameConstructed();
 }

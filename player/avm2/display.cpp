@@ -8,6 +8,7 @@
 #include "player/avm2/bitmap_classes.h"
 #include "player/avm2/geom.h"
 #include "player/avm2/media_classes.h"
+#include "player/avm2/scenes.h"
 #include "player/stage.h"
 #include "player/timeline.h"
 
@@ -127,6 +128,16 @@ const player::Timeline* ClipTimeline(VM& vm, const DisplayNode* node) {
 
 // --- EventDispatcher ---
 
+// Whether two listener functions are the same: a method taken twice from one object is the
+// same listener.
+bool SameFunction(VM& vm, const Value& a, const Value& b) {
+  if (vm.StrictEquals(a, b)) return true;
+  const auto* x = a.IsObject() ? dynamic_cast<const MethodClosure*>(a.object) : nullptr;
+  const auto* y = b.IsObject() ? dynamic_cast<const MethodClosure*>(b.object) : nullptr;
+  return x && y && x->bound && y->bound && x->method == y->method &&
+         vm.StrictEquals(x->bound_this, y->bound_this);
+}
+
 Value AddEventListener(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
   Listener listener;
@@ -137,7 +148,7 @@ Value AddEventListener(VM& vm, Value self, Args args) {
   listener.priority = vm.ToInt32(Arg(args, 3));
   for (const Listener& existing : node->listeners)
     if (existing.type == listener.type && existing.capture == listener.capture &&
-        vm.StrictEquals(existing.function, listener.function))
+        SameFunction(vm, existing.function, listener.function))
       return Value();
   node->listeners.push_back(listener);
   if (listener.type->text() == u"enterFrame") {
@@ -156,7 +167,7 @@ Value RemoveEventListener(VM& vm, Value self, Args args) {
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const Listener& l) {
                               return l.type == type && l.capture == capture &&
-                                     vm.StrictEquals(l.function, function);
+                                     SameFunction(vm, l.function, function);
                             }),
              list.end());
   return Value();
@@ -337,13 +348,6 @@ void Detach(DisplayNode* child) {
   child->parent = nullptr;
 }
 
-// Dispatches `type` at `node` and every display object inside it, parents first.
-void DispatchToSubtree(VM& vm, DisplayNode* node, const std::u16string& type) {
-  DispatchSimpleEvent(vm, node, type);
-  const std::vector<DisplayNode*> children = node->children;
-  for (DisplayNode* child : children) DispatchToSubtree(vm, child, type);
-}
-
 DisplayNode* ChildArgument(VM& vm, const Value& value) {
   if (value.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {u"child"});
   return Node(vm, value);
@@ -492,7 +496,12 @@ Value Contains(VM& vm, Value self, Args args) {
 // --- MovieClip ---
 
 Value CurrentFrame(VM& vm, Value self, Args) {
-  return Value::Int(ClipCurrentFrame(vm, Node(vm, self)));
+  DisplayNode* node = Node(vm, self);
+  // A clip a script made from MovieClip itself has no timeline to stand on.
+  const player::DisplayObject* object = StageObjectOf(vm, node);
+  if (object && object->parent && object->character_id == 0) return Value::Int(0);
+  const int frame = ClipCurrentFrame(vm, node);
+  return Value::Int(frame - SceneAt(vm, node, frame - 1).start);
 }
 Value TotalFrames(VM& vm, Value self, Args) {
   return Value::Int(ClipTotalFrames(vm, Node(vm, self)));
@@ -503,27 +512,22 @@ Value IsPlaying(VM& vm, Value self, Args) {
   return Value::Bool(clip ? clip->playing : node->playing);
 }
 
-Value CurrentLabel(VM& vm, Value self, Args) {
+// The label of the current frame, or (`inherit`) of the last labelled frame before it.
+Value LabelOfCurrent(VM& vm, const Value& self, bool inherit) {
   DisplayNode* node = Node(vm, self);
-  const player::Timeline* timeline = ClipTimeline(vm, node);
-  if (!timeline) return Value::Null();
-  for (int f = ClipCurrentFrame(vm, node); f >= 1; --f) {
-    const auto& frames = timeline->frames;
-    if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
-      return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
-  }
-  return Value::Null();
+  const int frame = ClipCurrentFrame(vm, node) - 1;
+  Value found = Value::Null();
+  for (const FrameLabelAt& label : LabelsOf(vm, node))
+    if (label.frame == frame || (inherit && label.frame < frame)) found = vm.Str(label.name);
+  return found;
+}
+
+Value CurrentLabel(VM& vm, Value self, Args) {
+  return LabelOfCurrent(vm, self, true);
 }
 
 Value CurrentFrameLabel(VM& vm, Value self, Args) {
-  DisplayNode* node = Node(vm, self);
-  const player::Timeline* timeline = ClipTimeline(vm, node);
-  if (!timeline) return Value::Null();
-  const auto& frames = timeline->frames;
-  const int f = ClipCurrentFrame(vm, node);
-  if (f - 1 < static_cast<int>(frames.size()) && !frames[f - 1].labels.empty())
-    return vm.Str(Utf8ToUtf16(frames[f - 1].labels.back()));
-  return Value::Null();
+  return LabelOfCurrent(vm, self, false);
 }
 
 Value AddFrameScript(VM& vm, Value self, Args args) {
@@ -553,49 +557,49 @@ Value Play(VM& vm, Value self, Args) {
   return Value();
 }
 
-int FrameArgument(VM& vm, DisplayNode* node, const Value& v) {
+// The 1-based frame of the whole timeline a go-to names: a label, or a frame number counted
+// in `scene_value`'s scene (the current scene when it is absent).
+int FrameArgument(VM& vm, DisplayNode* node, const Value& v, const Value& scene_value) {
+  SceneSpan scene = SceneAt(vm, node, ClipCurrentFrame(vm, node) - 1);
+  const bool named_scene = !scene_value.IsNullish();
+  if (named_scene) {
+    const std::u16string name = vm.ToText(scene_value);
+    bool found = false;
+    for (const SceneSpan& s : ScenesOf(vm, node))
+      if (!found && s.name == name) scene = s, found = true;
+    if (!found) vm.ThrowError(ErrorType::kArgumentError, 2108, {name});
+  }
   if (v.IsString()) {
     const std::u16string& text = v.string->text();
-    const int frame = FrameOfLabel(vm, node, text);
-    if (frame > 0) return frame;
+    for (const FrameLabelAt& label : LabelsOf(vm, node))
+      if (label.name == text &&
+          (!named_scene || (label.frame >= scene.start && label.frame < scene.start + scene.frames)))
+        return label.frame + 1;
     const double d = StringToNumber(text);
-    if (!std::isnan(d)) return static_cast<int>(d);
-    vm.ThrowError(ErrorType::kArgumentError, 2109, {text, u""});
+    if (!std::isnan(d)) return scene.start + static_cast<int>(d);
+    vm.ThrowError(ErrorType::kArgumentError, 2109, {text, named_scene ? scene.name : u""});
   }
-  return vm.ToInt32(v);
-}
-
-void Goto(VM& vm, DisplayNode* node, int frame, bool play) {
-  frame = std::clamp(frame, 1, std::max(ClipTotalFrames(vm, node), 1));
-  if (StageClip(vm, node)) {
-    Display(vm).host->Goto(node, frame - 1, play);
-    return;
-  }
-  node->playing = play;
-  if (frame == node->current_frame) return;
-  node->current_frame = frame;
-  node->frame_script_pending = true;
-  RunFrameScript(vm, node);
+  return scene.start + vm.ToInt32(v);
 }
 
 Value GotoAndStop(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, FrameArgument(vm, node, Arg(args, 0)), false);
+  GotoFrame(vm, node, FrameArgument(vm, node, Arg(args, 0), Arg(args, 1)), false);
   return Value();
 }
 Value GotoAndPlay(VM& vm, Value self, Args args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, FrameArgument(vm, node, Arg(args, 0)), true);
+  GotoFrame(vm, node, FrameArgument(vm, node, Arg(args, 0), Arg(args, 1)), true);
   return Value();
 }
 Value NextFrame(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, ClipCurrentFrame(vm, node) + 1, false);
+  GotoFrame(vm, node, ClipCurrentFrame(vm, node) + 1, false);
   return Value();
 }
 Value PrevFrame(VM& vm, Value self, Args) {
   DisplayNode* node = Node(vm, self);
-  Goto(vm, node, ClipCurrentFrame(vm, node) - 1, false);
+  GotoFrame(vm, node, ClipCurrentFrame(vm, node) - 1, false);
   return Value();
 }
 
@@ -621,6 +625,19 @@ ClassObject* EventClass(VM& vm) {
   return vm.FindClass(u"flash.events.Event");
 }
 
+void GotoFrame(VM& vm, DisplayNode* node, int frame, bool play) {
+  frame = std::clamp(frame, 1, std::max(ClipTotalFrames(vm, node), 1));
+  if (StageClip(vm, node)) {
+    Display(vm).host->Goto(node, frame - 1, play);
+    return;
+  }
+  node->playing = play;
+  if (frame == node->current_frame) return;
+  node->current_frame = frame;
+  node->frame_script_pending = true;
+  RunFrameScript(vm, node);
+}
+
 int FrameOfLabel(VM& vm, const DisplayNode* clip, const std::u16string& label) {
   const player::Timeline* timeline = ClipTimeline(vm, clip);
   if (!timeline) return 0;
@@ -643,6 +660,12 @@ void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type
   const Value event = Value::Obj(vm.ConstructClass(event_class, args));
   const Value dispatch_args[] = {event};
   DispatchEvent(vm, Value::Obj(target), dispatch_args);
+}
+
+void DispatchToSubtree(VM& vm, DisplayNode* node, const std::u16string& type) {
+  DispatchSimpleEvent(vm, node, type);
+  const std::vector<DisplayNode*> children = node->children;
+  for (DisplayNode* child : children) DispatchToSubtree(vm, child, type);
 }
 
 void RunFrameScript(VM& vm, DisplayNode* clip) {
@@ -749,11 +772,13 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineProtoMethod(clip, u"gotoAndPlay", GotoAndPlay, 1);
   vm.DefineProtoMethod(clip, u"nextFrame", NextFrame, 0);
   vm.DefineProtoMethod(clip, u"prevFrame", PrevFrame, 0);
+  InstallSceneClasses(vm, clip);
   ClassObject* stage = vm.DefineClass(u"flash.display", u"Stage", container);
   vm.DefineAccessor(stage, u"stageWidth", StageWidth, nullptr);
   vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
   InstallCommonClasses(vm, event, stage);
+  InstallSystemClasses(vm);
   ClassObject* shape = vm.DefineClass(u"flash.display", u"Shape", display_object);
   InstallGraphicsClass(vm, sprite, shape);
   vm.DefineClass(u"flash.display", u"MorphShape", display_object);

@@ -11,6 +11,7 @@ namespace gleam::player {
 struct Timeline;
 struct DisplayObject;
 class Stage;
+struct SceneAndFrameLabels;
 }  // namespace gleam::player
 
 namespace gleam::avm2 {
@@ -70,6 +71,8 @@ class DisplayHost {
   // Gives a node made by a script (new Sprite(), a class bound to a symbol) its stage object,
   // off the display list until a container takes it.
   virtual void MakeStageObject(DisplayNode* node) = 0;
+  // The scenes and labels the movie declares for `clip`'s timeline (the root's), or null.
+  virtual const player::SceneAndFrameLabels* SceneData(const DisplayNode* clip) = 0;
   // Puts the stage objects of `container`'s children in the order of its child list.
   virtual void Arrange(DisplayNode* container) = 0;
   // Takes a node's stage object off the display list (removeChild).
@@ -105,11 +108,16 @@ void InstallDisplayProperties(VM& vm, ClassObject* display_object);
 void InstallGraphicsClass(VM& vm, ClassObject* sprite, ClassObject* shape);
 void InstallTimerClasses(VM& vm, ClassObject* dispatcher, ClassObject* event);
 void InstallCommonClasses(VM& vm, ClassObject* event, ClassObject* stage);
+void InstallSystemClasses(VM& vm);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);
+// Dispatches `type` at `node` and every display object inside it, parents first.
+void DispatchToSubtree(VM& vm, DisplayNode* node, const std::u16string& type);
 // Runs a clip's pending frame script (after a goto or on entering a frame).
 void RunFrameScript(VM& vm, DisplayNode* clip);
+// Moves a clip to 1-based `frame` of its whole timeline, playing or stopped.
+void GotoFrame(VM& vm, DisplayNode* clip, int frame, bool play);
 // The frame a label names on the clip's timeline, or 0.
 int FrameOfLabel(VM& vm, const DisplayNode* clip, const std::u16string& label);
 

@@ -68,6 +68,7 @@ const std::unordered_map<int, const char*>& Messages() {
       {2024, "An object cannot be added as a child of itself."},
       {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
       {2109, "Frame label %1 not found in scene %2."},
+      {2108, "Scene %1 was not found."},
       {1080, "Illegal value for namespace."},
       {1082, "No default namespace has been set."},
       {1083, "The prefix \"%1\" for element \"%2\" is not bound."},

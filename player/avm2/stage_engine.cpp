@@ -178,35 +178,69 @@ void StageEngine::CreateNode(player::DisplayObject& object) {
   DisplayState& state = Display(vm_);
   if (!object.parent) {
     node->parent = state.stage;
+    node->name = vm_.Intern(u"root1");
     state.stage->children.push_back(node);
     state.root = node;
     return;
   }
   if (!object.name.empty()) node->name = vm_.Intern(Utf8ToUtf16(object.name));
-  DisplayNode* parent = NodeOf(*object.parent);
-  if (!parent) return;
+  // The node joins its parent's child list when it is constructed: until then the frame that
+  // placed it is not built, and scripts do not see it.
+  node->parent = NodeOf(*object.parent);
+}
+
+bool StageEngine::Listed(const DisplayNode* node) {
+  if (!node->parent) return false;
+  const auto& siblings = node->parent->children;
+  return std::find(siblings.begin(), siblings.end(), node) != siblings.end();
+}
+
+void StageEngine::Attach(DisplayNode* node) {
+  DisplayNode* parent = node->parent;
+  if (!parent || Listed(node)) return;
+  const player::DisplayObject* object = StageObject(node);
+  if (!object) return;
   parent->children.insert(
-      parent->children.begin() + static_cast<std::ptrdiff_t>(IndexForDepth(stage_, parent, object.depth)),
+      parent->children.begin() + static_cast<std::ptrdiff_t>(IndexForDepth(stage_, parent, object->depth)),
       node);
-  node->parent = parent;
   // A named timeline child is the value of its parent's property of that name.
   if (node->name) {
     const Multiname name = Multiname::Qualified(vm_.public_ns(), node->name);
     if (parent->is_dynamic() || vm_.FindBinding(parent->klass()->instance_traits, name))
-      vm_.RunFromOutside([&] { vm_.SetProperty(Value::Obj(parent), name, Value::Obj(node)); });
+      vm_.SetProperty(Value::Obj(parent), name, Value::Obj(node));
   }
 }
 
+// A timeline object joins its parent's list, runs its constructor, and then hears that it was
+// added (and added to the stage, with everything inside it).
 void StageEngine::Construct(DisplayNode* node) {
   if (node->constructed) return;
   node->constructed = true;
-  vm_.RunFromOutside([&] { vm_.RunConstructor(node->klass(), node, {}); });
+  vm_.RunFromOutside([&] {
+    const bool root = node == Display(vm_).root;
+    if (!root) Attach(node);
+    vm_.RunConstructor(node->klass(), node, {});
+    if (!Listed(node)) return;
+    DispatchSimpleEvent(vm_, node, u"added");
+    if (!Listed(node) || !OnStage(vm_, node)) return;
+    // The root's children heard addedToStage when they were constructed inside it.
+    if (root)
+      DispatchSimpleEvent(vm_, node, u"addedToStage");
+    else
+      DispatchToSubtree(vm_, node, u"addedToStage");
+  });
 }
 
 void StageEngine::ConstructChildren(DisplayNode* container) {
-  const std::vector<DisplayNode*> children = container->children;
-  for (DisplayNode* child : children)
-    if (child->stage_id && !child->constructed) Construct(child);
+  const player::DisplayObject* object = StageObject(container);
+  if (!object || !object->sprite) return;
+  std::vector<player::DisplayObjectId> children;
+  for (const auto& [depth, child] : object->sprite->objects) children.push_back(child.id);
+  for (player::DisplayObjectId id : children) {
+    const auto it = nodes_.find(id);
+    if (it != nodes_.end() && it->second->parent == container && !it->second->constructed)
+      Construct(it->second);
+  }
 }
 
 std::uint16_t StageEngine::CharacterOfClass(ClassObject* klass) {
@@ -234,6 +268,12 @@ void StageEngine::MakeStageObject(DisplayNode* node) {
   adopting_ = node;
   stage_.CreateOffList(character);
   adopting_ = nullptr;
+}
+
+const player::SceneAndFrameLabels* StageEngine::SceneData(const DisplayNode* clip) {
+  const player::DisplayObject* object = StageObject(clip);
+  if (!object || !object->sprite || object->sprite->timeline != &movie_.root()) return nullptr;
+  return &movie_.scene_labels();
 }
 
 void StageEngine::TakeOffList(DisplayNode* node) {
@@ -319,11 +359,29 @@ void StageEngine::DisplayObjectRemoved(player::DisplayObject& object) {
 void StageEngine::DispatchClipEvent(player::DisplayObject& object, player::ClipEvent event, std::uint8_t) {
   // Only the timeline's removal concerns scripts here; frame events are broadcast per frame.
   if (event != player::kClipUnload) return;
-  if (DisplayNode* node = NodeOf(object)) {
-    if (node->parent) {
-      DispatchSimpleEvent(vm_, node, u"removed");
-      Detach(node);
-    }
+  if (DisplayNode* node = NodeOf(object)) TimelineRemoved(node);
+}
+
+void StageEngine::TimelineRemoved(DisplayNode* node) {
+  if (!Listed(node)) {
+    Detach(node);
+    return;
+  }
+  vm_.RunFromOutside([&] {
+    DispatchSimpleEvent(vm_, node, u"removed");
+    if (OnStage(vm_, node)) DispatchToSubtree(vm_, node, u"removedFromStage");
+  });
+  Detach(node);
+}
+
+// The objects the timelines took away since the last frame, outermost first, in list order.
+void StageEngine::CollectRemoved(DisplayNode* node, std::vector<DisplayNode*>& removed) {
+  for (DisplayNode* child : node->children) {
+    const player::DisplayObject* object = child->stage_id ? stage_.Find(child->stage_id) : nullptr;
+    if (object && object->removed)
+      removed.push_back(child);
+    else
+      CollectRemoved(child, removed);
   }
 }
 
@@ -350,6 +408,23 @@ void StageEngine::FrameStarting() {
   // Movie time from the frames played, so that it does not drift from whole milliseconds.
   vm_.set_timer_ms(static_cast<double>(stage_.frames_played()) * 1000.0 / frame_rate_);
   frame_played_ = true;
+  // What the timelines removed leaves the lists before enterFrame, with its events.
+  std::vector<DisplayNode*> removed;
+  if (DisplayNode* root = Display(vm_).root) CollectRemoved(root, removed);
+  for (DisplayNode* node : removed) {
+    // The timeline takes its objects away as it leaves the frame they were on: the removal
+    // events see the parent still on that frame.
+    player::DisplayObject* parent = node->parent ? StageObject(node->parent) : nullptr;
+    const auto left = parent && parent->sprite ? frames_left_.find(parent->id) : frames_left_.end();
+    if (left == frames_left_.end()) {
+      TimelineRemoved(node);
+      continue;
+    }
+    const int now = std::exchange(parent->sprite->current_frame, left->second);
+    TimelineRemoved(node);
+    if (parent->sprite && parent->sprite->current_frame == left->second) parent->sprite->current_frame = now;
+  }
+  frames_left_.clear();
   // The scripts of one step share one instruction budget, so that a movie with many runaway
   // listeners still plays its frames.
   vm_.RunFromOutside([&] {
@@ -389,6 +464,10 @@ void StageEngine::FinishFrame() {
   if (DisplayNode* root = Display(vm_).root) RunFrameScripts(root);
   stage_.RunQueuedScripts();
   Broadcast(u"exitFrame");
+  frames_left_.clear();
+  for (const auto& [id, node] : nodes_)
+    if (const player::DisplayObject* object = stage_.Find(id); object && object->sprite && !object->removed)
+      frames_left_[id] = object->sprite->current_frame;
   if (frame_played_) vm_.RunDueTimers();
   frame_played_ = false;
 }
@@ -400,7 +479,12 @@ void StageEngine::Goto(DisplayNode* clip, int frame, bool play) {
   stage_.GotoFrame(*object, frame);
   stage_.RunQueuedScripts();
   ConstructWaiting();
+  // A go-to from a script builds the frame and then runs a frame's remaining steps at once:
+  // frameConstructed, the frame scripts that wait, and exitFrame.
+  Broadcast(u"frameConstructed");
   RunFrameScript(clip);
+  if (DisplayNode* root = Display(vm_).root) RunFrameScripts(root);
+  Broadcast(u"exitFrame");
 }
 
 void StageEngine::SetPlaying(DisplayNode* clip, bool playing) {

@@ -44,6 +44,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
                          std::uint8_t key_code) override;
   void DispatchButtonEvent(player::DisplayObject&, player::ButtonCondition, std::uint8_t) override {}
   void FrameStarting() override;
+  bool EntersFrameAfterPlayheads() const override { return true; }
   void FrameConstructed() override;
   void CollectGarbage() override;
 
@@ -53,6 +54,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   void SetPlaying(DisplayNode* clip, bool playing) override;
   void ConstructChildren(DisplayNode* container) override;
   void MakeStageObject(DisplayNode* node) override;
+  const player::SceneAndFrameLabels* SceneData(const DisplayNode* clip) override;
   void Arrange(DisplayNode* container) override;
   void TakeOffList(DisplayNode* node) override;
 
@@ -64,6 +66,10 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   void Construct(DisplayNode* node);
   void ConstructWaiting();
   void Detach(DisplayNode* node);
+  static bool Listed(const DisplayNode* node);
+  void Attach(DisplayNode* node);
+  void TimelineRemoved(DisplayNode* node);
+  void CollectRemoved(DisplayNode* node, std::vector<DisplayNode*>& removed);
   void RunFrameScripts(DisplayNode* node);
   void RunFrameScript(DisplayNode* clip);
   void Broadcast(const std::u16string& type);
@@ -82,6 +88,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   DisplayNode* adopting_ = nullptr;
   std::shared_ptr<std::vector<std::uint64_t>> released_ = std::make_shared<std::vector<std::uint64_t>>();
   int code_loaded_through_ = -1;
+  // Each clip's frame at the end of the last frame step.
+  std::unordered_map<player::DisplayObjectId, int> frames_left_;
   double frame_rate_ = 24;
   bool frame_played_ = false;
 };
