@@ -28,6 +28,7 @@ void DisplayNode::Trace(Tracer& tracer) const {
   for (DisplayNode* child : children) tracer.Mark(child);
   tracer.Mark(name);
   tracer.Mark(graphics);
+  tracer.Mark(mask);
   for (const auto& [frame, script] : frame_scripts) TraceValue(tracer, script);
 }
 
@@ -615,7 +616,9 @@ Value FrameRate(VM& vm, Value, Args) {
   return Value::Numeric(Display(vm).frame_rate);
 }
 Value SetFrameRate(VM& vm, Value, Args args) {
-  Display(vm).frame_rate = vm.ToNumber(Arg(args, 0));
+  // Flash Player keeps the rate between 0.01 and 1000 frames a second.
+  const double rate = vm.ToNumber(Arg(args, 0));
+  Display(vm).frame_rate = std::isnan(rate) ? Display(vm).frame_rate : std::clamp(rate, 0.01, 1000.0);
   return Value();
 }
 
@@ -740,6 +743,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(display_object, u"root", GetRoot, nullptr);
   vm.DefineAccessor(display_object, u"stage", GetStage, nullptr);
   InstallDisplayProperties(vm, display_object);
+  InstallAppearanceProperties(vm, display_object);
   ClassObject* interactive = vm.DefineClass(u"flash.display", u"InteractiveObject", display_object);
   ClassObject* container = vm.DefineClass(u"flash.display", u"DisplayObjectContainer", interactive);
   vm.DefineAccessor(container, u"numChildren", NumChildren, nullptr);

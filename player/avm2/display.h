@@ -51,6 +51,7 @@ class DisplayNode : public Object {
   // of a node no script reaches any more.
   std::shared_ptr<std::vector<std::uint64_t>> released;
   Object* graphics = nullptr;  // the Graphics object, made on first use
+  DisplayNode* mask = nullptr;
   void Trace(Tracer& tracer) const override;
 };
 
@@ -109,6 +110,7 @@ void InstallGraphicsClass(VM& vm, ClassObject* sprite, ClassObject* shape);
 void InstallTimerClasses(VM& vm, ClassObject* dispatcher, ClassObject* event);
 void InstallCommonClasses(VM& vm, ClassObject* event, ClassObject* stage);
 void InstallSystemClasses(VM& vm);
+void InstallAppearanceProperties(VM& vm, ClassObject* display_object);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);

@@ -217,17 +217,12 @@ void StageEngine::Construct(DisplayNode* node) {
   if (node->constructed) return;
   node->constructed = true;
   vm_.RunFromOutside([&] {
-    const bool root = node == Display(vm_).root;
-    if (!root) Attach(node);
+    if (node != Display(vm_).root) Attach(node);
     vm_.RunConstructor(node->klass(), node, {});
     if (!Listed(node)) return;
     DispatchSimpleEvent(vm_, node, u"added");
-    if (!Listed(node) || !OnStage(vm_, node)) return;
-    // The root's children heard addedToStage when they were constructed inside it.
-    if (root)
-      DispatchSimpleEvent(vm_, node, u"addedToStage");
-    else
-      DispatchToSubtree(vm_, node, u"addedToStage");
+    // The children it built heard addedToStage when they were constructed inside it.
+    if (Listed(node) && OnStage(vm_, node)) DispatchSimpleEvent(vm_, node, u"addedToStage");
   });
 }
 
@@ -409,28 +404,39 @@ void StageEngine::FrameStarting() {
   vm_.set_timer_ms(static_cast<double>(stage_.frames_played()) * 1000.0 / frame_rate_);
   frame_played_ = true;
   // What the timelines removed leaves the lists before enterFrame, with its events.
-  std::vector<DisplayNode*> removed;
-  if (DisplayNode* root = Display(vm_).root) CollectRemoved(root, removed);
-  for (DisplayNode* node : removed) {
-    // The timeline takes its objects away as it leaves the frame they were on: the removal
-    // events see the parent still on that frame.
-    player::DisplayObject* parent = node->parent ? StageObject(node->parent) : nullptr;
-    const auto left = parent && parent->sprite ? frames_left_.find(parent->id) : frames_left_.end();
-    if (left == frames_left_.end()) {
-      TimelineRemoved(node);
-      continue;
-    }
-    const int now = std::exchange(parent->sprite->current_frame, left->second);
-    TimelineRemoved(node);
-    if (parent->sprite && parent->sprite->current_frame == left->second) parent->sprite->current_frame = now;
-  }
-  frames_left_.clear();
+  DispatchRemovals(true);
   // The scripts of one step share one instruction budget, so that a movie with many runaway
   // listeners still plays its frames.
   vm_.RunFromOutside([&] {
     DispatchSoundCompletions(vm_);
     Broadcast(u"enterFrame");
   });
+}
+
+void StageEngine::DispatchRemovals(bool stepped) {
+  std::vector<DisplayNode*> removed;
+  if (DisplayNode* root = Display(vm_).root) CollectRemoved(root, removed);
+  for (DisplayNode* node : removed) {
+    // The timeline takes its objects away as it leaves the frame they were on: the removal
+    // events see the parent still on that frame.
+    player::DisplayObject* parent = node->parent ? StageObject(node->parent) : nullptr;
+    const auto left =
+        stepped && parent && parent->sprite ? frames_left_.find(parent->id) : frames_left_.end();
+    // A timeline that loops back goes to its first frame before it removes.
+    if (left == frames_left_.end() || left->second > parent->sprite->current_frame) {
+      TimelineRemoved(node);
+      continue;
+    }
+    const int before = left->second;
+    const int now = std::exchange(parent->sprite->current_frame, before);
+    const player::DisplayObjectId parent_id = parent->id;
+    TimelineRemoved(node);
+    // The handlers may have moved or removed the parent.
+    parent = stage_.Find(parent_id);
+    if (parent && parent->sprite && parent->sprite->current_frame == before)
+      parent->sprite->current_frame = now;
+  }
+  if (stepped) frames_left_.clear();
 }
 
 void StageEngine::RunFrameScript(DisplayNode* clip) {
@@ -477,6 +483,7 @@ void StageEngine::Goto(DisplayNode* clip, int frame, bool play) {
   if (!object) return;
   stage_.SetPlaying(*object, play);
   stage_.GotoFrame(*object, frame);
+  DispatchRemovals(false);
   stage_.RunQueuedScripts();
   ConstructWaiting();
   // A go-to from a script builds the frame and then runs a frame's remaining steps at once:

@@ -69,6 +69,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   static bool Listed(const DisplayNode* node);
   void Attach(DisplayNode* node);
   void TimelineRemoved(DisplayNode* node);
+  // Sends the removal events of what the timelines took away (`stepped`: by playing a frame).
+  void DispatchRemovals(bool stepped);
   void CollectRemoved(DisplayNode* node, std::vector<DisplayNode*>& removed);
   void RunFrameScripts(DisplayNode* node);
   void RunFrameScript(DisplayNode* clip);

@@ -102,6 +102,71 @@ TEST(StageEngine, ConstructsTheDocumentClassAndRunsFrameScriptsInOrder) {
   EXPECT_FALSE(played.stage.root().playing);
 }
 
+// class Doc extends MovieClip {
+//   function Doc() { for each type: addEventListener(type, show) }
+//   function show(e) { trace(e.type + " " + e.eventPhase + " " + currentFrame + " " + numChildren) }
+// }
+// on a root of three frames: a sprite placed on frame 2 and removed on frame 3.
+std::unique_ptr<player::Movie> FrameEventsMovie() {
+  AbcAssembler abc;
+  const std::uint32_t doc = abc.PublicName("Doc");
+  const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
+  CodeWriter ctor(abc);
+  ctor.Op(kGetLocal0).OpU30(kConstructSuper, 0);
+  for (const char* type : {"enterFrame", "added", "removed"})
+    ctor.Op(kGetLocal0)
+        .PushString(type)
+        .Op(kGetLocal0)
+        .GetProperty("show")
+        .OpU30U30(kCallPropVoid, abc.PublicName("addEventListener"), 2);
+  CodeWriter show(abc);
+  show.Op(kGetLocal1).GetProperty("type");
+  for (const char* property : {"eventPhase", "currentFrame", "numChildren"}) {
+    show.PushString(" ").Op(kAdd);
+    show.Op(property[0] == 'e' ? kGetLocal1 : kGetLocal0).GetProperty(property).Op(kAdd);
+  }
+  show.Trace();
+  const std::uint32_t show_method = abc.Method(1);
+  AbcAssembler::Body body;
+  body.local_count = 2;
+  body.code = {kGetLocal0, kPushScope};
+  const std::vector<std::uint8_t> code = show.Take();
+  body.code.insert(body.code.end(), code.begin(), code.end());
+  body.code.push_back(kReturnVoid);
+  abc.SetBody(show_method, body);
+  CodeWriter empty(abc);
+  const std::uint32_t klass = abc.Class(doc, clip, ScopedMethod(abc, ctor), ScopedMethod(abc, empty),
+                                        {{abc.PublicName("show"), 1, 0, 0, show_method}}, {}, 0);
+  CodeWriter script(abc);
+  script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
+  test_support::SwfWriter swf(100, 100, 24.0, 10);
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(abc.Bytes()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
+  test_support::SpriteWriter sprite;
+  sprite.ShowFrame();
+  swf.DefineSprite(1, sprite);
+  swf.ShowFrame();
+  swf.PlaceObject2(test_support::SwfPlace::New(1, 1)).ShowFrame();
+  swf.RemoveObject2(1).ShowFrame();
+  return player::Movie::Parse(swf.Build());
+}
+
+TEST(StageEngine, FrameEventsFollowTheTimeline) {
+  PlayedMovie played(FrameEventsMovie());
+  // The root hears it was added once constructed.
+  EXPECT_EQ(played.output, "added 2 1 0\n");
+  played.output.clear();
+  // enterFrame sees the new frame before it is built; the placed child joins with "added".
+  played.stage.Advance();
+  EXPECT_EQ(played.output, "enterFrame 2 2 0\nadded 3 2 1\n");
+  played.output.clear();
+  // The timeline removes as it leaves frame 2, before enterFrame.
+  played.stage.Advance();
+  EXPECT_EQ(played.output, "removed 3 2 1\nenterFrame 2 3 0\n");
+}
+
 TEST(StageEngine, CollectsWhatNothingReaches) {
   PlayedMovie played(DocumentMovie());
   VM& vm = played.engine->vm();
