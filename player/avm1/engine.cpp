@@ -22,6 +22,8 @@ struct Timer {
 namespace {
 
 constexpr int kMaxPrototypeChain = 256;
+// Calls of one property's getter, setter or watcher that may run nested.
+constexpr int kMaxPropertyCalls = 65;
 
 // Keeps the call depth for the duration of a call.
 class DepthGuard {
@@ -117,8 +119,12 @@ bool Engine::TryGet(Object* object, String* key, Value* out, Object** holder) {
     if (p == nullptr || !VisibleInVersion(p->flags, rules_.swf_version)) continue;
     if (holder) *holder = o;
     if (p->is_accessor) {
-      Object* getter = p->getter;
-      *out = getter ? Call(Value(getter), Value(object), Args()) : Value();
+      // Past the nesting limit a getter's own reads see the value stored behind it.
+      if (p->getter == nullptr || !PropertyCallAllowed(o, key)) {
+        *out = p->getter ? p->value : Value();
+        return true;
+      }
+      *out = CallPropertyFunction(p->getter, object, o, key, Args());
       return true;
     }
     *out = p->value;
@@ -154,29 +160,36 @@ Value Engine::GetMember(const Value& value, String* name) {
 void Engine::SetMember(Object* object, String* name, const Value& value) {
   if (object == nullptr || name->size() == 0) return;  // Flash ignores properties without a name
   String* key = Key(name);
-  if (key == Key(atoms.proto)) {
-    object->set_proto_value(value);
-    return;
-  }
-  if (object->SetVirtual(*this, key, value)) return;
-  Value stored = value;
+  if (key != Key(atoms.proto) && object->SetVirtual(*this, key, value)) return;
   for (Watcher& w : object->watchers()) {
     if (w.key != key || w.callback == nullptr) continue;
+    if (!PropertyCallAllowed(object, key)) break;
+    // The old value is the one stored, also behind a getter or up the prototype chain.
     Value old;
-    if (Property* p = object->FindOwn(key); p && !p->is_accessor) old = p->value;
-    Object* callback = w.callback;
-    w.callback = nullptr;  // a watcher does not see its own assignments
+    if (key == Key(atoms.proto)) {
+      if (object->has_proto()) old = object->proto_value();
+    } else if (Property* p = FindProperty(object, key, nullptr)) {
+      old = p->value;
+    }
     Value args[4] = {Value(name), old, value, w.user_data};
+    Value stored;
     try {
-      stored = Call(Value(callback), Value(object), Args(args, 4));
-    } catch (...) {
-      for (Watcher& again : object->watchers())
-        if (again.key == key && again.callback == nullptr) again.callback = callback;
+      stored = CallPropertyFunction(w.callback, object, object, key, Args(args, 4));
+    } catch (const ScriptThrow&) {
+      // A watcher that throws leaves the property undefined.
+      Assign(object, key, name, Value());
       throw;
     }
-    for (Watcher& again : object->watchers())
-      if (again.key == key && again.callback == nullptr) again.callback = callback;
-    break;
+    Assign(object, key, name, stored);
+    return;
+  }
+  Assign(object, key, name, value);
+}
+
+void Engine::Assign(Object* object, String* key, String* name, const Value& stored) {
+  if (key == Key(atoms.proto)) {
+    object->set_proto_value(stored);
+    return;
   }
   Property* own = object->FindOwn(key);
   if (own != nullptr && !VisibleInVersion(own->flags, rules_.swf_version)) {
@@ -189,7 +202,10 @@ void Engine::SetMember(Object* object, String* name, const Value& value) {
   }
   if (own != nullptr) {
     if (own->is_accessor) {
-      if (Object* setter = own->setter) Call(Value(setter), Value(object), Args(&stored, 1));
+      // The value is stored behind the setter after it has run.
+      if (own->setter && PropertyCallAllowed(object, key))
+        CallPropertyFunction(own->setter, object, object, key, Args(&stored, 1));
+      if (Property* again = object->FindOwn(key)) again->value = stored;
       return;
     }
     if (own->flags & kReadOnly) return;
@@ -201,10 +217,27 @@ void Engine::SetMember(Object* object, String* name, const Value& value) {
   for (Object* o = object->proto(); o != nullptr && hops < 256; o = o->proto(), ++hops) {
     Property* p = o->FindOwn(key);
     if (p == nullptr || !p->is_accessor || !VisibleInVersion(p->flags, rules_.swf_version)) continue;
-    if (Object* setter = p->setter) Call(Value(setter), Value(object), Args(&stored, 1));
+    if (p->setter && PropertyCallAllowed(o, key))
+      CallPropertyFunction(p->setter, object, o, key, Args(&stored, 1));
     return;
   }
   object->Put(key, name->interned() ? name : heap_.Intern(name), stored, own ? own->flags : 0);
+}
+
+bool Engine::PropertyCallAllowed(const Object* object, const String* key) const {
+  const auto running =
+      std::count(property_calls_.begin(), property_calls_.end(), std::make_pair(object, key));
+  return running < kMaxPropertyCalls;
+}
+
+Value Engine::CallPropertyFunction(Object* function, Object* self, const Object* holder, const String* key,
+                                   const Args& args) {
+  property_calls_.emplace_back(holder, key);
+  struct Pop {
+    std::vector<std::pair<const Object*, const String*>>& calls;
+    ~Pop() { calls.pop_back(); }
+  } pop{property_calls_};
+  return Call(Value(function), Value(self), args);
 }
 
 bool Engine::DeleteMember(Object* object, String* name) {
@@ -261,10 +294,21 @@ void Engine::Define(Object* object, String* name, const Value& value, std::uint1
 }
 
 std::vector<String*> Engine::EnumerableNames(Object* object) {
-  std::vector<String*> names;
+  // Flash pushes the names from the object up the prototype chain and for..in pops them:
+  // the farthest prototype's names come first, each object's newest first, and a name
+  // shadowed further down is given where the nearer object has it.
+  std::vector<std::vector<String*>> per_object;
   std::vector<String*> seen;
   int hops = 0;
   for (Object* o = object; o != nullptr && hops < 256; o = o->proto(), ++hops) {
+    std::vector<String*>& names = per_object.emplace_back();
+    const auto& props = o->properties();
+    for (auto it = props.rbegin(); it != props.rend(); ++it) {
+      if (std::find(seen.begin(), seen.end(), it->key) != seen.end()) continue;
+      seen.push_back(it->key);
+      if (it->flags & kDontEnum) continue;
+      names.push_back(it->name);
+    }
     std::vector<String*> virtual_names;
     o->EnumerateVirtual(*this, virtual_names);
     for (String* n : virtual_names) {
@@ -273,14 +317,10 @@ std::vector<String*> Engine::EnumerableNames(Object* object) {
       seen.push_back(key);
       names.push_back(n);
     }
-    const auto& props = o->properties();
-    for (auto it = props.rbegin(); it != props.rend(); ++it) {
-      if (std::find(seen.begin(), seen.end(), it->key) != seen.end()) continue;
-      seen.push_back(it->key);
-      if (it->flags & kDontEnum) continue;
-      names.push_back(it->name);
-    }
   }
+  std::vector<String*> names;
+  for (auto it = per_object.rbegin(); it != per_object.rend(); ++it)
+    names.insert(names.end(), it->begin(), it->end());
   return names;
 }
 
@@ -304,7 +344,7 @@ Value Engine::CallMethod(Object* object, String* name, const Args& args) {
 }
 
 Value Engine::CallFunction(Function* function, const Value& self, const Args& args, Object* super_holder) {
-  if (depth_ >= limits_.max_call_depth) throw ScriptAbort{Message::kRecursionLimit};
+  if (depth_ + 1 >= limits_.max_call_depth) throw ScriptAbort{Message::kRecursionLimit};
   DepthGuard guard(depth_);
   if (function->is_native()) {
     if (function->native_call()) return function->native_call()(*this, self.AsObjectOrNull(), args);
@@ -328,7 +368,7 @@ Value Engine::Construct(const Value& constructor, const Args& args) {
   Object* object = NewObject(proto);
   Define(object, atoms.constructor_internal, Value(f), kDontEnum);
   if (rules_.swf_version < 7) Define(object, atoms.constructor, Value(f), kDontEnum);
-  if (depth_ >= limits_.max_call_depth) throw ScriptAbort{Message::kRecursionLimit};
+  if (depth_ + 1 >= limits_.max_call_depth) throw ScriptAbort{Message::kRecursionLimit};
   if (f->is_native()) {
     DepthGuard guard(depth_);
     NativeFunction n = f->native_construct() ? f->native_construct() : f->native_call();

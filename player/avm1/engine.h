@@ -29,6 +29,7 @@ struct EngineLimits {
   // Actions one action list may run (with the calls it makes) before it is ended as Flash
   // ends a script that runs too long. A count rather than a time, so a run repeats exactly.
   std::uint64_t action_budget = 10'000'000;
+  // Nested levels an action list may reach, itself the first (ScriptLimits' recursion depth).
   int max_call_depth = 256;
   std::size_t max_stack = 1u << 20;
 };
@@ -108,7 +109,7 @@ class Engine {
   // Defines an own property, ignoring setters and ReadOnly.
   void Define(Object* object, std::string_view name, const Value& value, std::uint16_t flags = kDontEnum);
   void Define(Object* object, String* name, const Value& value, std::uint16_t flags = kDontEnum);
-  // Names for for..in, in Flash's order (own properties newest first, then the prototypes').
+  // Names for for..in, in Flash's order (the farthest prototype's first, each object's newest first).
   std::vector<String*> EnumerableNames(Object* object);
 
   // Calls; a `throw` comes out as ScriptThrow.
@@ -149,6 +150,8 @@ class Engine {
   Property* FindProperty(Object* object, String* key, Object** holder);
   // Reads a property through the prototype chain (virtual properties and getters too).
   bool TryGet(Object* object, String* key, Value* out, Object** holder);
+  // SetMember past the watchers: setters, ReadOnly, then the stored value.
+  void Assign(Object* object, String* key, String* name, const Value& stored);
   bool ImplementsInterface(Object* object, Object* constructor);
   Value CallFunction(Function* function, const Value& self, const Args& args, Object* super_holder);
   Value RunFunction(Function* function, const Value& self, const Args& args, Object* super_holder,
@@ -156,6 +159,11 @@ class Engine {
   void RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t end, Object* target);
   void InstallCoreLibrary();
   void ReportAbort(Message message);
+  // Getters, setters and watchers of one property nest only so deep; past that Flash
+  // skips the call and the property acts as a plain one.
+  bool PropertyCallAllowed(const Object* object, const String* key) const;
+  Value CallPropertyFunction(Object* function, Object* self, const Object* holder, const String* key,
+                             const Args& args);
   void ReportUncaught(const Value& value);
 
   VersionRules rules_;
@@ -178,7 +186,8 @@ class Engine {
   std::vector<Timer*> timers_;
   int next_timer_id_ = 1;
   std::vector<std::pair<std::uint64_t, Function*>> natives_;
-  bool constructing_ = false;       // the running script function runs for `new`
+  bool constructing_ = false;  // the running script function runs for `new`
+  std::vector<std::pair<const Object*, const String*>> property_calls_;  // innermost last
 
  public:
   // Common atoms, interned once.

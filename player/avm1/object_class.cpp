@@ -31,8 +31,12 @@ Value AddProperty(Engine& engine, Object* self, const Args& args) {
   String* atom = engine.heap().Intern(name);
   String* key = engine.Key(atom);
   std::uint16_t flags = 0;
-  if (Property* existing = self->FindOwn(key)) flags = existing->flags;
-  Property& p = self->Put(key, atom, Value(), flags);
+  Value stored;  // a value already there stays behind the getter
+  if (Property* existing = self->FindOwn(key)) {
+    flags = existing->flags;
+    stored = existing->value;
+  }
+  Property& p = self->Put(key, atom, stored, flags);
   p.is_accessor = true;
   p.getter = getter;
   p.setter = setter;

@@ -56,11 +56,21 @@ const char* MethodOf(player::ButtonCondition transition) {
   }
 }
 
+EngineLimits LimitsOf(const player::Movie& movie) {
+  EngineLimits limits;
+  if (movie.script_limits().max_recursion_depth > 0)
+    limits.max_call_depth = movie.script_limits().max_recursion_depth;
+  return limits;
+}
+
 }  // namespace
 
 StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
                          const player::ScriptEnvironment& environment)
-    : movie_(movie), stage_(stage), environment_(environment), engine_(movie.header().version, *this, *this) {
+    : movie_(movie),
+      stage_(stage),
+      environment_(environment),
+      engine_(movie.header().version, *this, *this, LimitsOf(movie)) {
   const double rate = movie.header().frame_rate;
   frame_ms_ = 1000.0 / (rate > 0.0 ? std::min(rate, 120.0) : kDefaultFrameRate);
   if (environment.clock_start_ms) {

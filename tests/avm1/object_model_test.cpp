@@ -209,5 +209,94 @@ TEST(ObjectModelTest, TypeofAndConversionsOfTheWrappers) {
   EXPECT_EQ(Eval(7, boxed), "object\ntrue\nff\n");
 }
 
+TEST(ObjectModelTest, ForInGivesThePrototypesNamesFirstAndEachObjectsNewestFirst) {
+  // p.x = 1; p.y = 2; o.__proto__ = p; o.z = 3; o.x = 4; for (k in o) trace(k);
+  ActionAssembler code;
+  code.Push({"p", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.Push({"o", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.Push({"p"}).Do(Op::kGetVariable).Push({"x", 1}).Do(Op::kSetMember);
+  code.Push({"p"}).Do(Op::kGetVariable).Push({"y", 2}).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"__proto__", "p"}).Do(Op::kGetVariable).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"z", 3}).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"x", 4}).Do(Op::kSetMember);
+  code.Push({"o"}).Do(Op::kEnumerate).Label("next").Do(Op::kPushDuplicate).Push({PushValue::Null()});
+  code.Do(Op::kEquals2).If("done").Do(Op::kTrace).Jump("next").Label("done").Do(Op::kPop);
+  EXPECT_EQ(Eval(7, code), "y\nx\nz\n");
+}
+
+// Adds one to the variable `counter` (a timeline variable of the root).
+ActionAssembler& Count(ActionAssembler& code, const std::string& counter) {
+  return code.Push({counter, counter}).Do(Op::kGetVariable).Do(Op::kIncrement).Do(Op::kSetVariable);
+}
+
+TEST(ObjectModelTest, GettersSettersAndWatchersOfOnePropertyNestSixtyFiveDeep) {
+  // A setter and a getter that use their own property, and a watcher that assigns its own:
+  // each runs 65 times nested, then the property acts as a plain one.
+  ActionAssembler setter, getter, watcher;
+  Count(setter, "sets").Push({"this"}).Do(Op::kGetVariable).Push({"p", "v"}).Do(Op::kGetVariable);
+  setter.Do(Op::kSetMember);
+  Count(getter, "gets").Push({"this"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kReturn);
+  Count(watcher, "watches").Push({"this"}).Do(Op::kGetVariable).Push({"q", "v"}).Do(Op::kGetVariable);
+  watcher.Do(Op::kIncrement).Do(Op::kSetMember).Push({"v"}).Do(Op::kGetVariable).Do(Op::kReturn);
+  ActionAssembler code;
+  code.SetVariable("sets", 0).SetVariable("gets", 0).SetVariable("watches", 0);
+  code.Push({"o", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+  code.DefineFunction("", {"v"}, setter).DefineFunction("", {}, getter).Push({"p", 3, "o"});
+  code.Do(Op::kGetVariable).Push({"addProperty"}).Do(Op::kCallMethod).Do(Op::kPop);
+  code.DefineFunction("", {"k", "old", "v"}, watcher).Push({"q", 2, "o"}).Do(Op::kGetVariable);
+  code.Push({"watch"}).Do(Op::kCallMethod).Do(Op::kPop);
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p", "first"}).Do(Op::kSetMember).TraceVariable("sets");
+  // The innermost read sees the value stored behind the getter: the outermost setter's.
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"p"}).Do(Op::kGetMember).Do(Op::kTrace).TraceVariable("gets");
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"q", 0}).Do(Op::kSetMember).TraceVariable("watches");
+  code.Push({"o"}).Do(Op::kGetVariable).Push({"q"}).Do(Op::kGetMember).Do(Op::kTrace);
+  EXPECT_EQ(Eval(7, code), "65\nfirst\n65\n65\n0\n");
+}
+
+TEST(ObjectModelTest, WatchersSeeTheStoredValueAndWatchProtoAndAThrowLeavesUndefined) {
+  struct WatchCase {
+    const char* property;
+    bool throws;
+    const char* expected;
+  };
+  // o.s = 3; o.addProperty("s", getter, null) on the prototype p of o; o.watch(property, w);
+  // try { o[property] = 4; } catch (e) { trace("caught " + e); } trace(o.s);
+  const WatchCase cases[] = {
+      {"s", false, "old 3\ngot\n"},                              // the stored value behind p's getter
+      {"__proto__", false, "old [object Object]\nundefined\n"},  // __proto__ is watched too
+      {"s", true, "old 3\ncaught no\ngot\n"},                    // the getter still answers
+      {"t", true, "old undefined\ncaught no\nundefined\n"},      // a plain property is left undefined
+  };
+  for (const WatchCase& c : cases) {
+    ActionAssembler getter, watcher, body, handler;
+    getter.Push({"got"}).Do(Op::kReturn);
+    watcher.Push({"old "}).Push({"old"}).Do(Op::kGetVariable).Do(Op::kAdd2).Do(Op::kTrace);
+    if (c.throws) watcher.Push({"no"}).Do(Op::kThrow);
+    watcher.Push({"v"}).Do(Op::kGetVariable).Do(Op::kReturn);
+    body.Push({"o"}).Do(Op::kGetVariable).Push({c.property, 4}).Do(Op::kSetMember);
+    handler.Push({"caught "}).Push({"e"}).Do(Op::kGetVariable).Do(Op::kAdd2).Do(Op::kTrace);
+    ActionAssembler code;
+    code.Push({"p", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+    code.Push({"p"}).Do(Op::kGetVariable).Push({"s", 3}).Do(Op::kSetMember);
+    code.Push({PushValue::Null()}).DefineFunction("", {}, getter).Push({"s", 3, "p"}).Do(Op::kGetVariable);
+    code.Push({"addProperty"}).Do(Op::kCallMethod).Do(Op::kPop);
+    code.Push({"o", 0, "Object"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+    code.Push({"o"}).Do(Op::kGetVariable).Push({"__proto__", "p"}).Do(Op::kGetVariable).Do(Op::kSetMember);
+    code.DefineFunction("", {"k", "old", "v"}, watcher).Push({c.property, 2, "o"}).Do(Op::kGetVariable);
+    code.Push({"watch"}).Do(Op::kCallMethod).Do(Op::kPop);
+    ActionAssembler::TryBlocks blocks;
+    blocks.body = &body;
+    blocks.handler = &handler;
+    blocks.catch_name = "e";
+    code.Try(blocks);
+    code.Push({"o"})
+        .Do(Op::kGetVariable)
+        .Push({c.throws ? c.property : "s"})
+        .Do(Op::kGetMember)
+        .Do(Op::kTrace);
+    EXPECT_EQ(Eval(7, code), c.expected) << c.property << (c.throws ? " throwing" : "");
+  }
+}
+
 }  // namespace
 }  // namespace gleam::avm1::testing

@@ -42,5 +42,16 @@ TEST(ScriptedMovie, FrameScriptsComputeAndTraceThroughTheHost) {
   EXPECT_EQ(lines, (std::vector<std::string>{"n=7", "third frame"}));
 }
 
+TEST(ScriptedMovie, ScriptLimitsSetTheRecursionDepthWithTheActionListAsTheFirstLevel) {
+  // function f() { trace("in f"); f(); }  f();  -- with a depth of 5 the list and four calls run.
+  ActionAssembler body;
+  body.Trace("in f").Push({0, "f"}).Do(Op::kCallFunction).Do(Op::kPop);
+  ActionAssembler script;
+  script.DefineFunction("f", {}, body).Push({0, "f"}).Do(Op::kCallFunction).Do(Op::kPop);
+  SwfWriter writer(100, 100, 24.0, 8);
+  writer.RawTag(65, {5, 0, 10, 0}).RawTag(12, script.Build()).ShowFrame();
+  EXPECT_EQ(TracesOf(writer), std::vector<std::string>(4, "in f"));
+}
+
 }  // namespace
 }  // namespace gleam::player::testing
