@@ -166,6 +166,7 @@ class HtmlBuilder {
         if (const auto face = Attribute(inside, "face")) style.face = *face;
         if (const auto spacing = Number(Attribute(inside, "letterspacing")))
           style.letter_spacing = *spacing * 20.0;
+        if (const auto kerning = Number(Attribute(inside, "kerning"))) style.kerning = *kerning != 0.0;
       }
       styles_.push_back(style);
       if (styles_.size() > 256) styles_.erase(styles_.begin() + 1);
@@ -187,9 +188,9 @@ class HtmlBuilder {
       if (paragraphs_.back().spans.empty()) ApplyParagraphStyle(paragraphs_.back());
     }
   }
-  std::vector<TextParagraph> Finish() {
-    // A closing </p> leaves an empty paragraph behind that shows nothing.
-    if (paragraphs_.size() > 1 && paragraphs_.back().spans.empty()) paragraphs_.pop_back();
+  std::vector<TextParagraph> Finish(bool multiline) {
+    // A closing </p> leaves an empty paragraph behind, which only a multiline field keeps.
+    if (!multiline && paragraphs_.size() > 1 && paragraphs_.back().spans.empty()) paragraphs_.pop_back();
     return std::move(paragraphs_);
   }
 
@@ -268,7 +269,7 @@ bool TextSpan::SameStyle(const TextSpan& other) const {
          letter_spacing == other.letter_spacing && url == other.url && target == other.target;
 }
 
-std::vector<TextParagraph> ParseHtmlText(const std::string& html, bool condense_white) {
+std::vector<TextParagraph> ParseHtmlText(const std::string& html, bool condense_white, bool multiline) {
   HtmlBuilder builder(condense_white);
   std::u32string pending;
   const auto flush = [&] {
@@ -306,7 +307,7 @@ std::vector<TextParagraph> ParseHtmlText(const std::string& html, bool condense_
     }
   }
   flush();
-  return builder.Finish();
+  return builder.Finish(multiline);
 }
 
 namespace {
@@ -441,14 +442,20 @@ std::string WriteHtmlText(const std::vector<TextParagraph>& paragraphs, const Te
     const TextSpan first =
         Resolved(paragraph.spans.empty() ? TextSpan{} : paragraph.spans.front(), span_defaults);
     out += "<FONT" + FontAttributes(first, nullptr) + ">";
+    // Font changes nest: a span whose font matches an open level closes the levels inside it,
+    // any other opens a level inside the innermost with what differs from it.
+    std::vector<TextSpan> levels{first};
     for (const TextSpan& raw : paragraph.spans) {
       const TextSpan span = Resolved(raw, span_defaults);
-      std::string open, close;
-      const std::string font = FontAttributes(span, &first);
-      if (!font.empty()) {
-        open += "<FONT" + font + ">";
-        close = "</FONT>" + close;
+      std::size_t match = levels.size();
+      while (match > 0 && !FontAttributes(span, &levels[match - 1]).empty()) --match;
+      if (match > 0) {
+        for (; levels.size() > match; levels.pop_back()) out += "</FONT>";
+      } else {
+        out += "<FONT" + FontAttributes(span, &levels.back()) + ">";
+        levels.push_back(span);
       }
+      std::string open, close;
       if (!span.url.value_or("").empty()) {
         open += "<A HREF=" + Quoted(*span.url) + " TARGET=" + Quoted(span.target.value_or("")) + ">";
         close = "</A>" + close;
@@ -467,6 +474,7 @@ std::string WriteHtmlText(const std::vector<TextParagraph>& paragraphs, const Te
       }
       out += open + EscapedText(span.text) + close;
     }
+    for (; levels.size() > 1; levels.pop_back()) out += "</FONT>";
     out += "</FONT>";
     out += bullet ? "</LI>" : "</P>";
     if (!format.empty()) out += "</TEXTFORMAT>";

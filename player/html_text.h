@@ -40,8 +40,10 @@ std::vector<TextParagraph> ParsePlainText(const std::string& text);
 // Reads the HTML of edit texts: <p align>, <li>, <br>, <font color size face letterspacing>,
 // <b>, <i>, <u>, <a href target>, <textformat> and character entities; other tags keep their
 // text only. With `condense_white`, runs of white space are one space and line ends in the
-// markup break no paragraph.
-std::vector<TextParagraph> ParseHtmlText(const std::string& html, bool condense_white = false);
+// markup break no paragraph. A multiline field keeps the empty paragraph a closing </p> at
+// the end leaves.
+std::vector<TextParagraph> ParseHtmlText(const std::string& html, bool condense_white = false,
+                                         bool multiline = false);
 
 // The markup Flash Player gives back for text: each paragraph as <P ALIGN> (<LI> for a
 // bullet) inside <TEXTFORMAT> when a paragraph setting is not zero, its text in <FONT> with

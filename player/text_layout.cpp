@@ -99,7 +99,8 @@ int TextLayout::MaxScroll(double area_height) const {
 }
 
 std::vector<TextParagraph> EditTextParagraphs(const EditTextCharacter& edit) {
-  return edit.html ? ParseHtmlText(edit.text, edit.condense_white) : ParsePlainText(edit.text);
+  return edit.html ? ParseHtmlText(edit.text, edit.condense_white, edit.multiline)
+                   : ParsePlainText(edit.text);
 }
 
 const FontCharacter* FindEmbeddedFont(const Movie& movie, const FontFace& face) {
@@ -137,6 +138,28 @@ FontFace DefaultFace(const EditTextCharacter& edit, const Movie& movie) {
   }
   if (face.name.empty()) face.name = "Times New Roman";
   return face;
+}
+
+double TextAreaHeight(const EditTextCharacter& edit) {
+  return static_cast<double>(edit.bounds.ymax) - edit.bounds.ymin - 2 * kTextGutter;
+}
+
+double FitToText(EditTextCharacter& edit, const TextLayout& layout) {
+  double shift = 0.0;
+  if (edit.auto_size != TextAutoSize::kNone) {
+    TwipsRect& b = edit.bounds;
+    b.ymax = b.ymin + static_cast<std::int32_t>(std::lround(layout.text_height + 2 * kTextGutter));
+    if (!edit.word_wrap) {
+      const double old_width = static_cast<double>(b.xmax) - b.xmin;
+      const double width =
+          std::round(layout.text_width + edit.left_margin + edit.right_margin + 2 * kTextGutter);
+      if (edit.auto_size == TextAutoSize::kRight) shift = old_width - width;
+      if (edit.auto_size == TextAutoSize::kCenter) shift = (old_width - width) / 2.0;
+      b.xmax = b.xmin + static_cast<std::int32_t>(width);
+    }
+  }
+  edit.scroll = std::clamp(edit.scroll, 1, layout.MaxScroll(TextAreaHeight(edit)));
+  return shift;
 }
 
 TextLayout LayOutEditText(const EditTextCharacter& edit, const Movie& movie) {

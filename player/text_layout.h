@@ -94,6 +94,14 @@ TextLayout LayOutEditText(const EditTextCharacter& edit, const Movie& movie);
 TextLayout LayOutParagraphs(const std::vector<TextParagraph>& paragraphs, const EditTextCharacter& edit,
                             const Movie& movie);
 
+// Grows or shrinks an auto-sized field to `layout`, keeping the edge its mode names in place
+// (a wrapping field keeps its width), and keeps its scroll within the text. Returns how far
+// the field's left edge must move, in twips of the field's space.
+double FitToText(EditTextCharacter& edit, const TextLayout& layout);
+
+// The height of an edit text's text area, in twips.
+double TextAreaHeight(const EditTextCharacter& edit);
+
 // The face an edit text's own format names (before any span overrides it).
 FontFace DefaultFace(const EditTextCharacter& edit, const Movie& movie);
 

@@ -225,36 +225,15 @@ player::TextLayout LayOut(const Field& field) {
   return player::LayOutEditText(*field.edit, field.stage->stage().MovieOf(*field.object));
 }
 
-double AreaHeight(const player::EditTextCharacter& edit) {
-  return static_cast<double>(edit.bounds.ymax) - edit.bounds.ymin - 2 * player::kTextGutter;
-}
-
-// Grows or shrinks an auto-sized field to its text, keeping the edge its mode names in
-// place; a wrapping field keeps its width. The scroll stays within the text.
+// Fits an auto-sized field to its text; the object moves by the edge that stays put.
 void Relayout(Field& field) {
-  player::EditTextCharacter& edit = *field.edit;
-  const player::TextLayout layout = LayOut(field);
-  if (edit.auto_size != player::TextAutoSize::kNone) {
-    player::TwipsRect& b = edit.bounds;
-    const auto height = static_cast<std::int32_t>(std::lround(layout.text_height + 2 * player::kTextGutter));
-    b.ymax = b.ymin + height;
-    if (!edit.word_wrap) {
-      const double old_width = static_cast<double>(b.xmax) - b.xmin;
-      const double width =
-          std::round(layout.text_width + edit.left_margin + edit.right_margin + 2 * player::kTextGutter);
-      double shift = 0.0;
-      if (edit.auto_size == player::TextAutoSize::kRight) shift = old_width - width;
-      if (edit.auto_size == player::TextAutoSize::kCenter) shift = (old_width - width) / 2.0;
-      b.xmax = b.xmin + static_cast<std::int32_t>(width);
-      if (shift != 0.0) {
-        player::Matrix& m = field.object->matrix;
-        m.tx += m.a * shift;
-        m.ty += m.b * shift;
-        field.object->transform_parts.reset();
-      }
-    }
+  const double shift = player::FitToText(*field.edit, LayOut(field));
+  if (shift != 0.0) {
+    player::Matrix& m = field.object->matrix;
+    m.tx += m.a * shift;
+    m.ty += m.b * shift;
+    field.object->transform_parts.reset();
   }
-  edit.scroll = std::clamp(edit.scroll, 1, layout.MaxScroll(AreaHeight(edit)));
 }
 
 Value GetAutoSize(Engine& engine, Object* self, const Args&) {
@@ -271,7 +250,8 @@ Value SetAutoSize(Engine& engine, Object* self, const Args& args) {
   if (args[0].IsBoolean()) {
     field.edit->auto_size = args[0].boolean() ? TextAutoSize::kLeft : TextAutoSize::kNone;
   } else {
-    const std::string mode = engine.ToUtf8(args[0]);
+    std::string mode = engine.ToUtf8(args[0]);
+    for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     field.edit->auto_size = mode == "left"     ? TextAutoSize::kLeft
                             : mode == "right"  ? TextAutoSize::kRight
                             : mode == "center" ? TextAutoSize::kCenter
@@ -302,19 +282,20 @@ Value SetScroll(Engine& engine, Object* self, const Args& args) {
   if (!field) return Value();
   const double n = engine.ToNumber(args[0]);
   if (!std::isfinite(n)) return Value();
-  const int max = LayOut(field).MaxScroll(AreaHeight(*field.edit));
+  const int max = LayOut(field).MaxScroll(player::TextAreaHeight(*field.edit));
   field.edit->scroll = static_cast<int>(std::clamp(n, 1.0, static_cast<double>(max)));
   return Value();
 }
 
 Value GetMaxScroll(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
-  return field ? Value(LayOut(field).MaxScroll(AreaHeight(*field.edit))) : Value();
+  return field ? Value(LayOut(field).MaxScroll(player::TextAreaHeight(*field.edit))) : Value();
 }
 
 Value GetBottomScroll(Engine& engine, Object* self, const Args&) {
   Field field = FieldOf(engine, self);
-  return field ? Value(LayOut(field).BottomScroll(field.edit->scroll, AreaHeight(*field.edit))) : Value();
+  return field ? Value(LayOut(field).BottomScroll(field.edit->scroll, player::TextAreaHeight(*field.edit)))
+               : Value();
 }
 
 double MaxHScroll(const Field& field) {

@@ -33,10 +33,19 @@ Value ToColour(Engine& engine, const Value& value) {
   return Value(static_cast<double>(static_cast<std::uint32_t>(engine.ToInt32(Value(std::trunc(n))))));
 }
 
+// Flash Player keeps at most this many characters of a font name.
+constexpr std::size_t kMaxFontNameLength = 64;
+
 Value Convert(Engine& engine, Field field, const Value& value, const Value& old) {
+  // Clearing the display makes it a block again.
+  if (field == Field::kDisplay && (value.IsUndefined() || value.IsNull()))
+    return Value(engine.Intern("block"));
   if (value.IsUndefined() || value.IsNull()) return Value(static_cast<Object*>(nullptr));
   switch (field) {
-    case Field::kFont:
+    case Field::kFont: {
+      const std::u16string name = Utf8ToUtf16(engine.ToUtf8(value));
+      return Value(engine.NewStringUtf8(Utf16ToUtf8(name.substr(0, kMaxFontNameLength))));
+    }
     case Field::kUrl:
     case Field::kTarget: return Value(engine.ToString(value));
     case Field::kSize: return ToFormatInteger(engine, value);

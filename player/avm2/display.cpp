@@ -9,6 +9,7 @@
 #include "player/avm2/geom.h"
 #include "player/avm2/media_classes.h"
 #include "player/avm2/scenes.h"
+#include "player/avm2/text_classes.h"
 #include "player/stage.h"
 #include "player/timeline.h"
 
@@ -787,8 +788,7 @@ void InstallDisplayStubs(VM& vm) {
   InstallGraphicsClass(vm, sprite, shape);
   vm.DefineClass(u"flash.display", u"MorphShape", display_object);
   vm.DefineClass(u"flash.display", u"SimpleButton", interactive);
-  vm.DefineClass(u"flash.text", u"StaticText", display_object);
-  vm.DefineClass(u"flash.text", u"TextField", interactive);
+  InstallTextClasses(vm, display_object, interactive);
   InstallBitmapClasses(vm, display_object);
   for (const char16_t* abstract : {u"AVM1Movie"})
     vm.DefineClass(u"flash.display", abstract, display_object, Abstract);

@@ -9,6 +9,7 @@
 #include "player/avm2/abc_file.h"
 #include "player/avm2/avm2_error.h"
 #include "player/avm2/media_classes.h"
+#include "player/avm2/text_classes.h"
 
 namespace gleam::avm2 {
 namespace {
@@ -251,6 +252,17 @@ std::uint16_t StageEngine::CharacterOfClass(ClassObject* klass) {
 
 void StageEngine::MakeStageObject(DisplayNode* node) {
   if (node->stage_id || !node->klass()) return;
+  if (IsTextFieldClass(vm_, node->klass())) {
+    auto character = std::make_unique<player::Character>(NewScriptTextField());
+    adopting_ = node;
+    player::DisplayObject* made = stage_.CreateOffList(0, character.get());
+    adopting_ = nullptr;
+    if (made) {
+      made->own_character = std::move(character);
+      made->character = made->own_character.get();
+    }
+    return;
+  }
   ClassObject* sprite = vm_.FindClass(u"flash.display.Sprite");
   ClassObject* shape = vm_.FindClass(u"flash.display.Shape");
   ClassObject* bitmap = vm_.FindClass(u"flash.display.Bitmap");

@@ -165,6 +165,33 @@ TEST(HtmlTextWriting, ParagraphsCarryTheirWholeFormat) {
             "</FONT></P></TEXTFORMAT>");
 }
 
+TEST(HtmlTextWriting, FontChangesNestUntilASpanMatchesAnOpenLevel) {
+  TextSpan defaults;
+  defaults.face = "Serif";
+  defaults.size = 240;
+  defaults.colour = Rgba{0, 0, 0, 255};
+  defaults.bold = defaults.italic = defaults.underline = defaults.kerning = false;
+  defaults.letter_spacing = 0;
+  TextParagraph paragraph;
+  paragraph.align = TextAlign::kLeft;
+  const std::string html = WriteHtmlText(
+      ParseHtmlText("a<font face='Sans'>b<font size='14'>c<font face='Serif'>d</font></font></font>e"),
+      defaults, paragraph);
+  EXPECT_EQ(
+      html,
+      "<P ALIGN=\"LEFT\"><FONT FACE=\"Serif\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+      "KERNING=\"0\">a<FONT FACE=\"Sans\">b<FONT SIZE=\"14\">c<FONT FACE=\"Serif\">d</FONT></FONT></FONT>e"
+      "</FONT></P>");
+}
+
+TEST(HtmlTextReading, KerningAndTheBreakAClosingParagraphLeaves) {
+  const auto single = ParseHtmlText("<p><font kerning='1'>a</font></p>");
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].spans[0].kerning, true);
+  // Only a multiline field keeps the empty paragraph after the last </p>.
+  EXPECT_EQ(ParseHtmlText("<p>a</p>", false, true).size(), 2u);
+}
+
 TEST(HtmlTextWriting, CondensedWhiteSpaceIsOneSpaceAndBreaksNothing) {
   const auto paragraphs = ParseHtmlText("a \n\t b<br>c", true);
   ASSERT_EQ(paragraphs.size(), 2u);
