@@ -124,8 +124,18 @@ bool XmlDeleteProperty(VM& vm, Object* object, const Multiname& name);
 // The primitive of an XML or XMLList value: its toString.
 Value XmlToPrimitive(VM& vm, const Value& value);
 
-// Proxy: calls through flash_proxy::callProperty.
+// Proxy: what the traits of a proxy do not answer goes to its flash_proxy methods.
+void InstallProxyClass(VM& vm);
 Value ProxyCall(VM& vm, Object* proxy, const Multiname& name, Args args);
+Value ProxyGetProperty(VM& vm, Object* proxy, const Multiname& name);
+void ProxySetProperty(VM& vm, Object* proxy, const Multiname& name, const Value& value);
+bool ProxyHasProperty(VM& vm, Object* proxy, const Multiname& name);
+bool ProxyDeleteProperty(VM& vm, Object* proxy, const Multiname& name);
+Value ProxyGetDescendants(VM& vm, Object* proxy, const Multiname& name);
+
+// A constant of the builtin global in a package's namespace ("flash.utils", "flash_proxy").
+void DefinePackageConstant(VM& vm, const std::u16string& package, const std::u16string& name,
+                           const Value& value);
 
 // Errors.
 Value ErrorToString(VM& vm, Value this_value, Args args);

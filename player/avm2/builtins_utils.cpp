@@ -134,6 +134,16 @@ Value ClearTimer(VM& vm, Value, Args args) {
 
 }  // namespace
 
+void DefinePackageConstant(VM& vm, const std::u16string& package, const std::u16string& name,
+                           const Value& value) {
+  vm.DefineConstant(vm.builtin_global, name, value);
+  Traits* traits = vm.builtin_global->traits();
+  const PropKey public_key = vm.PublicKey(name);
+  const Binding binding = traits->bindings[public_key];
+  traits->bindings.erase(public_key);
+  traits->bindings[PropKey{vm.GetNamespace(NamespaceKind::kPackage, package), vm.Intern(name)}] = binding;
+}
+
 void InstallUtilsPackage(VM& vm) {
   const std::u16string package = u"flash.utils";
   vm.DefineGlobalFunction(package, u"getQualifiedClassName", GetQualifiedClassName, 1);
@@ -148,6 +158,7 @@ void InstallUtilsPackage(VM& vm) {
   vm.DefineGlobalFunction(package, u"clearInterval", ClearTimer, 1);
   ClassObject* dictionary = vm.DefineClass(package, u"Dictionary", vm.object_class, AllocDictionary);
   dictionary->is_sealed = false;
+  InstallProxyClass(vm);
 }
 
 }  // namespace gleam::avm2

@@ -58,6 +58,12 @@ Value VM::ToPrimitive(const Value& v, bool hint_string) {
   const char16_t* order[2] = {u"valueOf", u"toString"};
   if (hint_string) std::swap(order[0], order[1]);
   for (const char16_t* name : order) {
+    if (v.object->kind() == ObjectKind::kProxy) {
+      // A proxy is asked to call the method, as it is for any other call.
+      const Value result = CallPublic(v, name, {});
+      if (!result.IsObject()) return result;
+      continue;
+    }
     const Value method = GetPublic(v, name);
     if (method.IsObject() && (method.object->kind() == ObjectKind::kFunction)) {
       const Value result = Call(method, v, {});

@@ -211,7 +211,7 @@ Value VM::RunCode(MethodInfo* method, ScopeChain* scope, Value* locals, ClassObj
             std::uint32_t i = ToUint32(index);
             Object* o = object.IsObject() ? object.object : nullptr;
             std::uint32_t next = 0;
-            if (o) {
+            if (o && !o->NextIndex(*this, i, &next)) {
               const std::uint32_t count = o->EnumCount();
               for (std::uint32_t k = i + 1; k <= count; ++k)
                 if (!o->EnumName(*this, k).IsUndefined()) {
@@ -230,7 +230,14 @@ Value VM::RunCode(MethodInfo* method, ScopeChain* scope, Value* locals, ClassObj
             while (!object.IsNullish()) {
               Object* o = object.IsObject() ? object.object : ClassOf(object)->prototype;
               if (!o) break;
-              const std::uint32_t count = o->EnumCount();
+              std::uint32_t next = 0;
+              if (o->NextIndex(*this, i, &next)) {
+                if (next != 0) {
+                  i = next;
+                  found = true;
+                }
+              }
+              const std::uint32_t count = found || o->kind() == ObjectKind::kProxy ? 0 : o->EnumCount();
               for (std::uint32_t k = i + 1; k <= count; ++k) {
                 if (!o->EnumName(*this, k).IsUndefined()) {
                   i = k;

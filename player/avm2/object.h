@@ -150,6 +150,9 @@ class Object : public GcCell {
   virtual std::uint32_t EnumCount() const;
   virtual Value EnumName(VM& vm, std::uint32_t index);
   virtual Value EnumValue(VM& vm, std::uint32_t index);
+  // Objects that choose their own next enumeration index (proxies) set `next` (0 at the
+  // end) and return true.
+  virtual bool NextIndex(VM&, std::uint32_t /*index*/, std::uint32_t* /*next*/) { return false; }
 
   ~Object() override { delete dynamic_; }
   void Trace(Tracer& tracer) const override;

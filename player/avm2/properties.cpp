@@ -110,6 +110,8 @@ Value VM::GetProperty(const Value& object, const Multiname& name) {
   }
   Multiname plain = name;
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));
+  // A proxy's traits answer only names in a namespace; `*::name` goes to the proxy.
+  if (o && o->kind() == ObjectKind::kProxy && name.any_ns) return ProxyGetProperty(*this, o, name);
   if (const Binding* b = FindBinding(traits, plain)) {
     switch (b->kind) {
       case BindingKind::kSlot:
@@ -129,6 +131,7 @@ Value VM::GetProperty(const Value& object, const Multiname& name) {
         return CallMethodEntry(traits->vtable[b->getter], object, {});
     }
   }
+  if (o && o->kind() == ObjectKind::kProxy) return ProxyGetProperty(*this, o, name);
   const bool is_public = IsPublicName(name);
   if (o && is_public && IsExotic(o) && (name.has_key || plain.name)) {
     Value out;
@@ -187,6 +190,7 @@ void VM::SetProperty(const Value& object, const Multiname& name, const Value& va
       }
     }
   }
+  if (o->kind() == ObjectKind::kProxy) return ProxySetProperty(*this, o, name, value);
   const bool is_public = IsPublicName(name);
   if (is_public && IsExotic(o) && (name.has_key || plain.name)) {
     if (o->SetKey(*this, name.has_key ? name.key : Value::Str(plain.name), value)) return;
@@ -214,6 +218,8 @@ bool VM::HasProperty(const Value& object, const Multiname& name) {
   }
   Multiname plain = name;
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));
+  // A proxy answers for its traits too.
+  if (o && o->kind() == ObjectKind::kProxy) return ProxyHasProperty(*this, o, name);
   if (FindBinding(traits, plain)) return true;
   const bool is_public = IsPublicName(name);
   if (o && is_public && IsExotic(o) && (name.has_key || plain.name)) {
@@ -239,6 +245,7 @@ bool VM::DeleteProperty(const Value& object, const Multiname& name) {
     if (o->is_dynamic() || o->kind() == ObjectKind::kClass) return false;
     ThrowError(ErrorType::kReferenceError, 1120, {NameText(plain), Dotted(ClassNameOf(object))});
   }
+  if (o->kind() == ObjectKind::kProxy) return ProxyDeleteProperty(*this, o, name);
   const bool is_public = IsPublicName(name);
   if (is_public && IsExotic(o) && (name.has_key || plain.name)) {
     bool deleted = false;
@@ -262,16 +269,16 @@ Value VM::CallProperty(const Value& object, const Multiname& name, Args args, bo
   if (name.has_key && !name.name) plain.name = Intern(ToString(name.key));
   if (const Binding* b = FindBinding(traits, plain); b && b->kind == BindingKind::kMethod)
     return CallMethodEntry(traits->vtable[b->method], object, args);
+  if (object.IsObject() && object.object->kind() == ObjectKind::kProxy)
+    return ProxyCall(*this, object.object, name, args);
   // XML and XMLList methods live on the prototype and win over child names.
   if (object.IsObject() &&
-      (object.object->kind() == ObjectKind::kXml || object.object->kind() == ObjectKind::kXmlList ||
-       object.object->kind() == ObjectKind::kProxy) &&
+      (object.object->kind() == ObjectKind::kXml || object.object->kind() == ObjectKind::kXmlList) &&
       plain.name && IsPublicName(name)) {
     for (Object* p = object.object->proto(); p; p = p->proto()) {
       if (DynamicProperties* dyn = p->dynamic_if_any())
         if (Value* v = dyn->Find(plain.name)) return Call(*v, object, args);
     }
-    if (object.object->kind() == ObjectKind::kProxy) return ProxyCall(*this, object.object, plain, args);
   }
   const Value function = GetProperty(object, name);
   if (!function.IsObject() ||

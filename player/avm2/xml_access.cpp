@@ -699,12 +699,7 @@ void CollectDescendants(VM& vm, const XmlObject* node, const XmlName& name, XmlL
 Value XmlDescendants(VM& vm, const Value& object, const Multiname& mn) {
   if (!IsXmlOrList(object)) {
     if (object.IsObject() && object.object->kind() == ObjectKind::kProxy)
-      return vm.CallProperty(
-          object,
-          Multiname::Qualified(vm.GetNamespace(NamespaceKind::kNamespace,
-                                               u"http://www.adobe.com/2006/actionscript/flash/proxy"),
-                               vm.Intern(u"getDescendants")),
-          std::span<const Value>(&mn.key, mn.has_key ? 1 : 0));
+      return ProxyGetDescendants(vm, object.object, mn);
     vm.ThrowError(ErrorType::kTypeError, 1016, {vm.ClassNameOf(object)});
   }
   const XmlName name = XmlNameOf(vm, mn);
