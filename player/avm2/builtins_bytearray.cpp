@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "player/avm2/amf.h"
 #include "player/avm2/builtins.h"
 
 namespace gleam::avm2 {
@@ -19,6 +20,7 @@ class ByteArrayObject : public Object {
   std::vector<std::uint8_t> bytes;
   std::size_t position = 0;
   bool little_endian = false;
+  int object_encoding = 3;
 
   bool GetKey(VM& vm, const Value& key, Value* out) override {
     std::uint32_t index;
@@ -40,10 +42,25 @@ class ByteArrayObject : public Object {
     *has = index < bytes.size();
     return true;
   }
+  // Nothing of a ByteArray can be deleted, bytes or names.
+  bool DeleteKey(VM&, const Value&, bool* deleted) override {
+    *deleted = false;
+    return true;
+  }
 };
 
 Object* AllocByteArray(VM& vm, ClassObject*) {
-  return vm.heap().Make<ByteArrayObject>();
+  ByteArrayObject* b = vm.heap().Make<ByteArrayObject>();
+  b->object_encoding = vm.default_object_encoding;
+  return b;
+}
+
+// Arguments that must not be null or undefined (TypeError 2007 names the parameter).
+const Value& NonNull(VM& vm, Args args, std::size_t i, const char16_t* name) {
+  static const Value kUndefined;
+  const Value& v = i < args.size() ? args[i] : kUndefined;
+  if (v.IsNullish()) vm.ThrowError(ErrorType::kTypeError, 2007, {name});
+  return v;
 }
 
 ByteArrayObject* This(VM& vm, const Value& self) {
@@ -112,7 +129,7 @@ Value Endian(VM& vm, Value self, Args) {
   return vm.Str(This(vm, self)->little_endian ? u"littleEndian" : u"bigEndian");
 }
 Value SetEndian(VM& vm, Value self, Args args) {
-  const std::u16string text = vm.ToText(Arg(args, 0));
+  const std::u16string text = vm.ToText(NonNull(vm, args, 0, u"endian"));
   if (text == u"littleEndian")
     This(vm, self)->little_endian = true;
   else if (text == u"bigEndian")
@@ -153,20 +170,54 @@ Value WriteDouble(VM& vm, Value self, Args args) {
   return Value();
 }
 Value WriteUtfBytes(VM& vm, Value self, Args args) {
-  const std::string utf8 = Utf16ToUtf8(vm.ToText(Arg(args, 0)));
+  const std::string utf8 = Utf16ToUtf8(vm.ToText(NonNull(vm, args, 0, u"value")));
   Write(vm, This(vm, self), utf8.data(), utf8.size());
   return Value();
 }
 Value WriteUtf(VM& vm, Value self, Args args) {
-  const std::string utf8 = Utf16ToUtf8(vm.ToText(Arg(args, 0)));
+  const std::string utf8 = Utf16ToUtf8(vm.ToText(NonNull(vm, args, 0, u"value")));
   if (utf8.size() > 65535) vm.ThrowError(ErrorType::kRangeError, 2006);
   ByteArrayObject* b = This(vm, self);
   WriteNumber<std::uint16_t>(vm, b, static_cast<std::uint16_t>(utf8.size()));
   Write(vm, b, utf8.data(), utf8.size());
   return Value();
 }
+// The UTF-16 character sets by name: 1 little-endian, 2 big-endian, 0 for other sets (which
+// are read and written as UTF-8).
+int Utf16Charset(VM& vm, const Value& charset) {
+  std::u16string name = vm.ToText(charset);
+  for (char16_t& c : name)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (name == u"unicode" || name == u"utf-16" || name == u"utf-16le") return 1;
+  if (name == u"utf-16be" || name == u"unicodefffe") return 2;
+  return 0;
+}
+
+// UTF-16 text from bytes, up to the first zero unit.
+std::u16string DecodeUtf16(const std::uint8_t* data, std::size_t size, bool little_endian) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const char16_t unit = little_endian ? static_cast<char16_t>(data[i] | (data[i + 1] << 8))
+                                        : static_cast<char16_t>((data[i] << 8) | data[i + 1]);
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
 Value WriteMultiByte(VM& vm, Value self, Args args) {
-  return WriteUtfBytes(vm, self, args);
+  const Value& value = NonNull(vm, args, 0, u"value");
+  const int utf16 = Utf16Charset(vm, NonNull(vm, args, 1, u"charSet"));
+  if (utf16 == 0) return WriteUtfBytes(vm, self, args);
+  const std::u16string text = vm.ToText(value);
+  std::vector<std::uint8_t> data;
+  for (const char16_t unit : text) {
+    const std::uint8_t low = static_cast<std::uint8_t>(unit), high = static_cast<std::uint8_t>(unit >> 8);
+    data.push_back(utf16 == 1 ? low : high);
+    data.push_back(utf16 == 1 ? high : low);
+  }
+  Write(vm, This(vm, self), data.data(), data.size());
+  return Value();
 }
 Value WriteBytes(VM& vm, Value self, Args args) {
   ByteArrayObject* b = This(vm, self);
@@ -232,6 +283,13 @@ Value ReadUtf(VM& vm, Value self, Args) {
   return ReadUtfBytes(vm, self, arg);
 }
 Value ReadMultiByte(VM& vm, Value self, Args args) {
+  const int utf16 = Utf16Charset(vm, NonNull(vm, args, 1, u"charSet"));
+  if (utf16 != 0) {
+    ByteArrayObject* b = This(vm, self);
+    std::vector<std::uint8_t> data(vm.ToUint32(Arg(args, 0)));
+    Read(vm, b, data.data(), data.size());
+    return vm.Str(DecodeUtf16(data.data(), data.size(), utf16 == 1));
+  }
   return ReadUtfBytes(vm, self, args.subspan(0, std::min<std::size_t>(1, args.size())));
 }
 Value ReadBytes(VM& vm, Value self, Args args) {
@@ -250,6 +308,36 @@ Value ReadBytes(VM& vm, Value self, Args args) {
   return Value();
 }
 
+// AMF version 0 or 3; other values are refused.
+int ObjectEncodingArg(VM& vm, const Value& v) {
+  const std::uint32_t version = vm.ToUint32(v);
+  if (version != 0 && version != 3) vm.ThrowError(ErrorType::kArgumentError, 2008, {u"version"});
+  return static_cast<int>(version);
+}
+Value ObjectEncoding(VM& vm, Value self, Args) {
+  return Value::Int(This(vm, self)->object_encoding);
+}
+Value SetObjectEncoding(VM& vm, Value self, Args args) {
+  This(vm, self)->object_encoding = ObjectEncodingArg(vm, Arg(args, 0));
+  return Value();
+}
+Value DefaultObjectEncoding(VM& vm, Value, Args) {
+  return Value::Int(vm.default_object_encoding);
+}
+Value SetDefaultObjectEncoding(VM& vm, Value, Args args) {
+  vm.default_object_encoding = ObjectEncodingArg(vm, Arg(args, 0));
+  return Value();
+}
+Value WriteObject(VM& vm, Value self, Args args) {
+  ByteArrayObject* b = This(vm, self);
+  WriteAmf(vm, self, b->bytes, b->position, Arg(args, 0), b->object_encoding);
+  return Value();
+}
+Value ReadObject(VM& vm, Value self, Args) {
+  ByteArrayObject* b = This(vm, self);
+  return ReadAmf(vm, self, b->bytes, b->position, b->object_encoding);
+}
+
 Value Clear(VM& vm, Value self, Args) {
   ByteArrayObject* b = This(vm, self);
   b->bytes.clear();
@@ -259,6 +347,10 @@ Value Clear(VM& vm, Value self, Args) {
 
 Value ToStringNative(VM& vm, Value self, Args) {
   ByteArrayObject* b = This(vm, self);
+  // A UTF-16 byte order mark chooses UTF-16; otherwise the bytes are UTF-8.
+  if (b->bytes.size() >= 2 &&
+      ((b->bytes[0] == 0xFF && b->bytes[1] == 0xFE) || (b->bytes[0] == 0xFE && b->bytes[1] == 0xFF)))
+    return vm.Str(DecodeUtf16(b->bytes.data() + 2, b->bytes.size() - 2, b->bytes[0] == 0xFF));
   std::string data(b->bytes.begin(), b->bytes.end());
   if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
   return vm.Str(Utf8ToUtf16(data));
@@ -298,8 +390,14 @@ bool Deflate(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out
   return rc == Z_STREAM_END;
 }
 
+// The algorithm argument of compress and uncompress: zlib (the default) or deflate; a
+// name Flash does not know fails as an I/O error.
 bool IsDeflate(VM& vm, Args args) {
-  return !args.empty() && vm.ToText(args[0]) == u"deflate";
+  if (args.empty()) return false;
+  const std::u16string algorithm = vm.ToText(NonNull(vm, args, 0, u"algorithm"));
+  if (algorithm == u"deflate") return true;
+  if (algorithm != u"zlib") vm.ThrowError(ErrorType::kIOError, 2058);
+  return false;
 }
 
 Value Compress(VM& vm, Value self, Args args) {
@@ -312,8 +410,10 @@ Value Compress(VM& vm, Value self, Args args) {
 }
 Value Uncompress(VM& vm, Value self, Args args) {
   ByteArrayObject* b = This(vm, self);
+  const bool deflate = IsDeflate(vm, args);
+  if (b->bytes.empty()) return Value();
   std::vector<std::uint8_t> out;
-  if (!Inflate(b->bytes, out, IsDeflate(vm, args))) vm.ThrowError(ErrorType::kIOError, 2058);
+  if (!Inflate(b->bytes, out, deflate)) vm.ThrowError(ErrorType::kIOError, 2058);
   b->bytes = std::move(out);
   b->position = 0;
   return Value();
@@ -341,6 +441,8 @@ void InstallByteArrayClass(VM& vm) {
   vm.DefineAccessor(klass, u"position", Position, SetPosition);
   vm.DefineAccessor(klass, u"bytesAvailable", BytesAvailable, nullptr);
   vm.DefineAccessor(klass, u"endian", Endian, SetEndian);
+  vm.DefineAccessor(klass, u"objectEncoding", ObjectEncoding, SetObjectEncoding);
+  vm.DefineAccessor(klass, u"defaultObjectEncoding", DefaultObjectEncoding, SetDefaultObjectEncoding, true);
   const std::pair<const char16_t*, NativeFn> methods[] = {
       {u"writeByte", WriteByte},
       {u"writeBoolean", WriteBoolean},
@@ -366,6 +468,8 @@ void InstallByteArrayClass(VM& vm) {
       {u"readUTFBytes", ReadUtfBytes},
       {u"readMultiByte", ReadMultiByte},
       {u"readBytes", ReadBytes},
+      {u"writeObject", WriteObject},
+      {u"readObject", ReadObject},
       {u"clear", Clear},
       {u"toString", ToStringNative},
       {u"compress", Compress},
@@ -377,6 +481,7 @@ void InstallByteArrayClass(VM& vm) {
   ClassObject* endian = vm.DefineClass(u"flash.utils", u"Endian", vm.object_class);
   vm.DefineConstant(endian, u"BIG_ENDIAN", vm.Str(u"bigEndian"));
   vm.DefineConstant(endian, u"LITTLE_ENDIAN", vm.Str(u"littleEndian"));
+  InstallClassAliases(vm);
 }
 
 }  // namespace gleam::avm2

@@ -301,6 +301,8 @@ class VM {
   // State of the embedder's display classes (owned here so it goes with the VM).
   std::shared_ptr<void> display_state;
   std::shared_ptr<void> xml_state;  // the XML class's settings
+  Object* class_aliases = nullptr;  // registerClassAlias's names to classes (rooted)
+  int default_object_encoding = 3;  // ByteArray.defaultObjectEncoding
   std::vector<MethodInfo*> call_stack;  // for stack traces of errors
 };
 
