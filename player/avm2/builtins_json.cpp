@@ -375,8 +375,11 @@ Value Stringify(VM& vm, Value, Args args) {
   Stringifier stringifier(vm, replacer, gap);
   Object* holder = vm.NewObject();
   std::u16string out;
-  if (!stringifier.Write(Value::Obj(holder), Value::Str(vm.Intern(u"")), Arg(args, 0), out, u""))
-    return Value();
+  if (!stringifier.Write(Value::Obj(holder), Value::Str(vm.Intern(u"")), Arg(args, 0), out, u"")) {
+    // A function alone gives null, as Flash Player returns it.
+    const Value value = Arg(args, 0);
+    return value.IsObject() && value.object->kind() == ObjectKind::kFunction ? Value::Null() : Value();
+  }
   return vm.Str(std::move(out));
 }
 

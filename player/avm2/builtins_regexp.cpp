@@ -233,12 +233,14 @@ Value RegExpSplit(VM& vm, Object* regexp, String* text, std::uint32_t limit) {
     for (int g = 1; g <= re->regex->group_count(); ++g) {
       const int a = groups[2 * g], b = groups[2 * g + 1];
       parts.push_back(a < 0 ? Value() : vm.Str(s.substr(a, b - a)));
-      if (parts.size() >= limit) return Value::Obj(vm.NewArray(std::move(parts)));
+      // Reaching the limit in the captures ends only the captures: Flash Player still adds
+      // the next piece.
+      if (parts.size() >= limit) break;
     }
     piece_start = match_end;
     search = match_end == match_start ? match_end + 1 : match_end;
   }
-  parts.push_back(vm.Str(s.substr(piece_start)));
+  if (parts.size() < limit) parts.push_back(vm.Str(s.substr(piece_start)));
   return Value::Obj(vm.NewArray(std::move(parts)));
 }
 

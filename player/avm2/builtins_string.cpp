@@ -1,4 +1,7 @@
 // String.
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -114,30 +117,38 @@ Value Substr(VM& vm, Value self, Args args) {
   double start = Position(vm, args, 0, 0);
   if (start < 0) start = std::max(0.0, size + start);
   const std::size_t from = Clamp(start, s.size());
-  double length = Position(vm, args, 1, size);
-  if (length < 0) length += size;  // a negative length counts from the end
-  if (length <= 0) return Value::Str(vm.Intern(u""));
-  return vm.Str(s.substr(from, Clamp(length, s.size() - from)));
+  // The end is start + length, a negative end counting from the string's end.
+  const double length = Position(vm, args, 1, size);
+  double end = std::isinf(length) && length > 0 ? size : static_cast<double>(from) + length;
+  if (end < 0) end = std::max(0.0, size + end);
+  const std::size_t to = Clamp(end, s.size());
+  if (to <= from) return Value::Str(vm.Intern(u""));
+  return vm.Str(s.substr(from, to - from));
+}
+
+// Unicode's simple case mappings, from the C library's UTF-8 locale; characters outside the
+// Basic Multilingual Plane keep their case, as in Flash Player.
+locale_t CaseLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
 }
 
 char16_t Lower(char16_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0x100 && c <= 0x17F && !(c & 1) && c != 0x130 && c != 0x138) return c + 1;
-  return c;
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c;
+  if (c >= 0xD800 && c < 0xE000) return c;
+  const locale_t locale = CaseLocale();
+  if (!locale) return c;
+  const wint_t lower = towlower_l(c, locale);
+  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
 }
 
 char16_t Upper(char16_t c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x149 && c != 0x17F) return c - 1;
-  return c;
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 32) : c;
+  if (c >= 0xD800 && c < 0xE000) return c;
+  const locale_t locale = CaseLocale();
+  if (!locale) return c;
+  const wint_t upper = towupper_l(c, locale);
+  return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
 }
 
 Value ToLowerCase(VM& vm, Value self, Args) {
@@ -267,7 +278,8 @@ std::u16string ExpandReplacement(const std::u16string& pattern, const std::u16st
         const int two = number * 10 + (pattern[i + 2] - '0');
         if (two >= 1 && two <= static_cast<int>(groups.size())) {
           number = two;
-          used = 2;
+          // "$0n" names group n but, in Flash Player, leaves the digit n in the output.
+          used = number >= 10 ? 2 : 1;
         }
       }
       if (number >= 1 && number <= static_cast<int>(groups.size())) {

@@ -107,7 +107,8 @@ Value GetDefinitionByName(VM& vm, Value, Args args) {
   const Multiname mn =
       Multiname::Qualified(vm.GetNamespace(NamespaceKind::kPackage, package), vm.Intern(local));
   if (Object* holder = vm.FindDefinition(mn)) return vm.GetProperty(Value::Obj(holder), mn);
-  vm.ThrowError(ErrorType::kReferenceError, 1065, {name});
+  // The message names the definition without its package.
+  vm.ThrowError(ErrorType::kReferenceError, 1065, {local});
 }
 
 Value GetTimer(VM& vm, Value, Args) {

@@ -173,10 +173,18 @@ Value Push(VM& vm, Value self, Args args) {
   for (const Value& v : args) vector->values.push_back(vector->CoerceElement(vm, v));
   return Value::Uint(static_cast<std::uint32_t>(vector->values.size()));
 }
+// What pop and shift give for an empty vector: the element type's zero for the numeric
+// vectors, undefined for the others.
+Value EmptyElement(VM& vm, const VectorObject* vector) {
+  if (vector->element == vm.int_class || vector->element == vm.uint_class) return Value::Int(0);
+  if (vector->element == vm.number_class) return Value::Number(std::nan(""));
+  return Value();
+}
+
 Value Pop(VM& vm, Value self, Args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
-  if (vector->values.empty()) return Value();
+  if (vector->values.empty()) return EmptyElement(vm, vector);
   const Value v = vector->values.back();
   vector->values.pop_back();
   return v;
@@ -184,7 +192,7 @@ Value Pop(VM& vm, Value self, Args) {
 Value Shift(VM& vm, Value self, Args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
-  if (vector->values.empty()) return Value();
+  if (vector->values.empty()) return EmptyElement(vm, vector);
   const Value v = vector->values.front();
   vector->values.erase(vector->values.begin());
   return v;
@@ -201,6 +209,8 @@ Value InsertAt(VM& vm, Value self, Args args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
   double index = vm.ToNumber(Arg(args, 0));
+  if (std::isnan(index)) index = 0;
+  index = std::trunc(index);
   const double size = static_cast<double>(vector->values.size());
   if (index < 0) index = std::max(0.0, size + index);
   index = std::min(index, size);
@@ -212,9 +222,11 @@ Value RemoveAt(VM& vm, Value self, Args args) {
   VectorObject* vector = This(vm, self);
   CheckNotFixed(vm, vector);
   double index = vm.ToNumber(Arg(args, 0));
+  if (std::isnan(index)) index = 0;
+  index = std::trunc(index);
   const double size = static_cast<double>(vector->values.size());
-  if (index < 0) index += size;
-  if (index < 0 || index >= size)
+  if (index < 0) index = std::max(0.0, index + size);  // far negative indices remove the first
+  if (index >= size)
     vm.ThrowError(ErrorType::kRangeError, 1125, {NumberToString(index), NumberToString(size)});
   const Value v = vector->values[static_cast<std::size_t>(index)];
   vector->values.erase(vector->values.begin() + static_cast<std::size_t>(index));
@@ -307,7 +319,10 @@ Value Splice(VM& vm, Value self, Args args) {
   std::size_t count = values.size() - start;
   if (args.size() > 1) {
     const double d = vm.ToNumber(args[1]);
-    count = std::isnan(d) || d < 0 ? 0 : static_cast<std::size_t>(std::min(d, static_cast<double>(count)));
+    // A negative count counts back from the elements after the start.
+    const double rest = static_cast<double>(count);
+    const double wanted = std::isnan(d) ? 0 : d < 0 ? std::max(0.0, std::trunc(d) + rest) : d;
+    count = static_cast<std::size_t>(std::min(wanted, rest));
   }
   if (vector->fixed && (count > 0 || args.size() > 2) && count != (args.size() > 2 ? args.size() - 2 : 0))
     vm.ThrowError(ErrorType::kRangeError, 1126);
