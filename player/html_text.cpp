@@ -415,12 +415,22 @@ std::string AlignText(TextAlign align) {
   }
 }
 
+std::size_t PlainLength(const TextParagraph& paragraph) {
+  std::size_t length = 0;
+  for (const TextSpan& span : paragraph.spans) length += span.text.size();
+  return length;
+}
+
 }  // namespace
 
 std::string WriteHtmlText(const std::vector<TextParagraph>& paragraphs, const TextSpan& span_defaults,
                           const TextParagraph& paragraph_defaults) {
   std::string out;
-  for (const TextParagraph& paragraph : paragraphs) {
+  // An empty last paragraph (the text ends with a break) writes nothing.
+  std::size_t count = paragraphs.size();
+  if (count > 1 && PlainLength(paragraphs.back()) == 0) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextParagraph& paragraph = paragraphs[i];
     std::string format;
     const auto setting = [&](const char* name, const std::optional<double>& value,
                              const std::optional<double>& fallback) {

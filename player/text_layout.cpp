@@ -48,6 +48,8 @@ double Twips(double value) {
   return std::floor(value + 1e-9);
 }
 
+constexpr double kBulletIndent = 720.0;  // twips
+
 struct ParagraphSettings {
   TextAlign align = TextAlign::kLeft;
   double left = 0.0, right = 0.0, indent = 0.0, leading = 0.0;
@@ -197,6 +199,8 @@ TextLayout LayOutParagraphs(const std::vector<TextParagraph>& paragraphs, const 
     ParagraphSettings settings;
     settings.align = paragraph.align.value_or(edit.align);
     settings.left = paragraph.left_margin.value_or(edit.left_margin) + paragraph.block_indent.value_or(0.0);
+    // A bullet's text starts 36 pixels in.
+    if (paragraph.bullet.value_or(false)) settings.left += kBulletIndent;
     settings.right = paragraph.right_margin.value_or(edit.right_margin);
     settings.indent = paragraph.indent.value_or(edit.indent);
     settings.leading = paragraph.leading.value_or(edit.leading);

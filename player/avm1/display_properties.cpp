@@ -187,6 +187,13 @@ void SetDisplayProperty(StageEngine& stage, player::DisplayObject& object, int i
     case kPropHeight: {
       const auto n = FiniteNumber(engine, value);
       if (!n || !std::isfinite(*n) || *n < 0) return;
+      // A text field takes the size as its own bounds; its scale stays.
+      if (player::EditTextCharacter* edit = player::Stage::OwnEditText(object)) {
+        const auto twips = static_cast<std::int32_t>(std::round(std::min(*n, 1e7) * 20.0));
+        (index == kPropWidth ? edit->bounds.xmax : edit->bounds.ymax) =
+            (index == kPropWidth ? edit->bounds.xmin : edit->bounds.ymin) + twips;
+        return;
+      }
       const player::BoundsBox box = player::ContentBounds(object, player::Matrix{});
       const double extent = index == kPropWidth ? box.xmax - box.xmin : box.ymax - box.ymin;
       if (box.empty || extent <= 0) return;

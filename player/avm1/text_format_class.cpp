@@ -8,6 +8,7 @@
 #include "player/avm1/native_class.h"
 #include "player/avm1/stage_engine.h"
 #include "player/avm1/text_format_object.h"
+#include "player/text_layout.h"
 
 namespace gleam::avm1 {
 namespace {
@@ -121,6 +122,55 @@ Value TextFormatConstruct(Engine& engine, Object* self, const Args& args) {
   return Value(static_cast<Object*>(format));
 }
 
+// The size `text` takes in this format: its width and height, the first line's ascent and
+// descent, and the field that holds it (the text plus the gutters). A width wraps the text
+// at that width; without one (or undefined) a line runs as long as its text.
+Value GetTextExtent(Engine& engine, Object* self, const Args& args) {
+  TextFormatObject* format = FormatOf(self);
+  StageEngine* stage = StageOf(engine);
+  if (!format || !stage || args.empty()) return Value();
+  player::EditTextCharacter edit;
+  edit.read_only = true;
+  edit.multiline = true;
+  edit.text = engine.ToUtf8(args[0]);
+  const auto pixels = [&](Field field, double* out) {
+    const Value v = format->get(field);
+    if (v.IsNumber() && std::isfinite(v.number())) *out = v.number() * 20.0;
+  };
+  pixels(Field::kSize, &edit.height);
+  pixels(Field::kLeftMargin, &edit.left_margin);
+  pixels(Field::kRightMargin, &edit.right_margin);
+  pixels(Field::kIndent, &edit.indent);
+  pixels(Field::kLeading, &edit.leading);
+  if (const Value font = format->get(Field::kFont); font.IsString()) edit.font_name = engine.ToUtf8(font);
+  if (const Value bold = format->get(Field::kBold); bold.IsBoolean()) edit.bold = bold.boolean();
+  if (const Value italic = format->get(Field::kItalic); italic.IsBoolean()) edit.italic = italic.boolean();
+  double width = 1e8;
+  if (args.size() > 1 && !args[1].IsUndefined()) {
+    const double n = engine.ToNumber(args[1]);
+    if (std::isfinite(n) && n > 0) {
+      width = n * 20.0;
+      edit.word_wrap = true;
+    }
+  }
+  edit.bounds = {0, static_cast<std::int32_t>(std::min(width, 1e8)), 0, 0};
+  const player::TextLayout layout = player::LayOutEditText(edit, stage->stage().movie());
+  const double text_width = std::floor(layout.text_width / 20.0);
+  const double text_height = std::floor(layout.text_height / 20.0);
+  const player::LaidLine* first = layout.lines.empty() ? nullptr : &layout.lines.front();
+  Object* extent = engine.NewObject();
+  const auto put = [&](const char* name, double value) {
+    engine.SetMember(extent, engine.Intern(name), Value(value));
+  };
+  put("width", text_width);
+  put("height", text_height);
+  put("ascent", first ? std::floor(first->ascent / 20.0) : 0.0);
+  put("descent", first ? std::floor(first->descent / 20.0) : 0.0);
+  put("textFieldWidth", edit.word_wrap ? width / 20.0 : text_width + 4);
+  put("textFieldHeight", text_height + 4);
+  return Value(extent);
+}
+
 }  // namespace
 
 Value TextFormatObject::get(Field field) const {
@@ -166,6 +216,7 @@ void InstallTextFormatClass(StageEngine& stage) {
   DefineAccessor(engine, proto, "letterSpacing", GetField<Field::kLetterSpacing>,
                  SetField<Field::kLetterSpacing>);
   DefineAccessor(engine, proto, "display", GetField<Field::kDisplay>, SetField<Field::kDisplay>);
+  DefineMethods(engine, proto, {{"getTextExtent", GetTextExtent}});
   DefineClass(engine, engine.global(), "TextFormat", TextFormatCall, TextFormatConstruct, proto);
 }
 

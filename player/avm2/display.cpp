@@ -362,6 +362,7 @@ void RemoveFromParent(VM& vm, DisplayNode* child) {
   DispatchSimpleEvent(vm, child, u"removed");
   if (OnStage(vm, child)) DispatchToSubtree(vm, child, u"removedFromStage");
   if (child->parent != parent) return;  // a listener moved it already
+  ForgetFocusWithin(vm, child);
   Detach(child);
   if (DisplayHost* host = Display(vm).host) host->TakeOffList(child);
 }
@@ -783,6 +784,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(stage, u"stageHeight", StageHeight, nullptr);
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
   InstallCommonClasses(vm, event, stage);
+  InstallStageFocus(vm, stage);
   InstallSystemClasses(vm);
   ClassObject* shape = vm.DefineClass(u"flash.display", u"Shape", display_object);
   InstallGraphicsClass(vm, sprite, shape);

@@ -57,6 +57,12 @@ std::u16string FromUtf32(const std::u32string& text);
 player::EditTextCharacter NewScriptTextField();
 bool IsTextFieldClass(VM& vm, ClassObject* klass);
 
+// Stage.focus and the InteractiveObject settings of focus and the pointer.
+void InstallStageFocus(VM& vm, ClassObject* stage);
+void InstallInteractiveSettings(VM& vm, ClassObject* interactive);
+// Clears the stage's focus when it is `removed` or inside it (taken off the display list).
+void ForgetFocusWithin(VM& vm, DisplayNode* removed);
+
 void InstallTextFormatClass(VM& vm);
 void InstallFontClass(VM& vm);
 void InstallTextFieldClass(VM& vm, ClassObject* interactive);

@@ -569,6 +569,8 @@ Value GetCharBoundaries(VM& vm, Value self, Args args) {
   for (const player::LaidLine& line : layout.lines)
     for (const player::LaidGlyph& glyph : line.glyphs)
       if (static_cast<std::int32_t>(glyph.index) == index) {
+        // A character the embedded font has no glyph for has no box.
+        if (glyph.font && !glyph.has_glyph) return Value::Null();
         Box box;
         box.x = (player::kTextGutter + line.x + glyph.x - field.edit->hscroll) / 20.0;
         box.y = (top + line.top) / 20.0;
@@ -648,7 +650,9 @@ Value GetSize(VM& vm, const Value& self, bool width) {
   const player::BoundsBox box = player::ContentBounds(*field.object, field.object->matrix);
   if (box.empty) return Value::Int(0);
   // Whole twips, as Flash Player measures bounds.
-  return Value::Numeric(std::round(width ? box.xmax - box.xmin : box.ymax - box.ymin) / 20.0);
+  return Value::Numeric(
+      (width ? std::round(box.xmax) - std::round(box.xmin) : std::round(box.ymax) - std::round(box.ymin)) /
+      20.0);
 }
 
 // A field's width and height set its bounds in its own space; its scale stays.

@@ -273,6 +273,7 @@ void InstallTextFormatClass(VM& vm) {
 
 void InstallTextClasses(VM& vm, ClassObject* display_object, ClassObject* interactive) {
   vm.DefineClass(u"flash.text", u"StaticText", display_object)->native_ctor = StaticTextCtor;
+  InstallInteractiveSettings(vm, interactive);
   InstallTextFormatClass(vm);
   InstallFontClass(vm);
   InstallTextFieldClass(vm, interactive);

@@ -137,5 +137,41 @@ TEST(ActionScript3Movie, DrawsWhatScriptsMakeAndAddToTheDisplayList) {
   EXPECT_TRUE(ColourNear(frame, 5, 75, {255, 255, 255}));   // the sprite taken off again
 }
 
+// class Doc extends MovieClip { function Doc() {
+//   var t = new TextField(); stage.focus = t; trace(stage.focus);
+//   addChild(t); removeChild(t); trace(stage.focus) } }
+std::vector<std::uint8_t> FocusDocumentAbc() {
+  AbcAssembler abc;
+  const std::uint32_t doc = abc.PublicName("Doc");
+  const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
+  CodeWriter ctor(abc);
+  ctor.Op(kGetLocal0).OpU30(kConstructSuper, 0);
+  ctor.GetLex("flash.text::TextField").Construct(0);
+  ctor.Op(kDup).Op(kGetLocal0).GetProperty("stage").Op(kSwap).SetProperty("focus");
+  ctor.Op(kGetLocal0).GetProperty("stage").GetProperty("focus").Trace();
+  ctor.Op(kDup).Op(kGetLocal0).Op(kSwap).OpU30U30(kCallPropVoid, abc.PublicName("addChild"), 1);
+  ctor.Op(kGetLocal0).Op(kSwap).OpU30U30(kCallPropVoid, abc.PublicName("removeChild"), 1);
+  ctor.Op(kGetLocal0).GetProperty("stage").GetProperty("focus").Trace();
+  CodeWriter empty(abc);
+  const std::uint32_t klass =
+      abc.Class(doc, clip, ScopedMethod(abc, ctor), ScopedMethod(abc, empty), {}, {}, 0);
+  CodeWriter script(abc);
+  script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
+  return abc.Bytes();
+}
+
+TEST(ActionScript3Movie, StageFocusGoesWhenItsObjectLeavesTheDisplayList) {
+  test_support::SwfWriter swf(100, 100, 24.0, 10);
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(FocusDocumentAbc()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
+  swf.ShowFrame();
+  std::string output;
+  MoviePlayer player;
+  LoadTraced(player, swf.Build(), output);
+  EXPECT_EQ(output, "[object TextField]\nnull\n");
+}
+
 }  // namespace
 }  // namespace gleam::player::testing

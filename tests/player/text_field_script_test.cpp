@@ -122,6 +122,27 @@ const ScriptCase kCases[] = {
        return a;
      },
      {"|abcd", "true", "_level0.t", "5", "ab|cd", "false", "true", "null", "-1"}},
+    {"TextFormatCutsFontNamesClearsDisplayToBlockAndMeasuresText",
+     [] {
+       ActionAssembler a;
+       a.Push({"tf", 0, "TextFormat"}).Do(Op::kNewObject).Do(Op::kSetVariable);
+       a.SetVariable("tf.font", std::string(70, 'f'));
+       a.Push({"tf.font"}).Do(Op::kGetVariable).Push({"length"}).Do(Op::kGetMember).Do(Op::kTrace);
+       a.SetVariable("tf.display", "inline").SetVariable("tf.display", PushValue::Null());
+       a.TraceVariable("tf.display");
+       // A width wraps the text within it; without one the field is the text and its gutters.
+       a.Push({"wrapped"});
+       Call(a, "tf", "getTextExtent", {"aaaa aaaa", 30}).Do(Op::kSetVariable);
+       a.TraceVariable("wrapped.textFieldWidth");
+       a.Push({"free"});
+       Call(a, "tf", "getTextExtent", {"aaaa aaaa"}).Do(Op::kSetVariable);
+       a.Push({"free.textFieldWidth"}).Do(Op::kGetVariable).Push({"free.width"}).Do(Op::kGetVariable);
+       a.Do(Op::kSubtract).Do(Op::kTrace);
+       a.Push({"wrapped.height"}).Do(Op::kGetVariable).Push({"free.height"}).Do(Op::kGetVariable);
+       a.Do(Op::kGreater).Do(Op::kTrace);
+       return a;
+     },
+     {"64", "block", "30", "4", "true"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFieldScript, ::testing::ValuesIn(kCases),
