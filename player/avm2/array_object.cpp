@@ -177,9 +177,10 @@ std::uint32_t ArrayObject::EnumCount() const {
 
 Value ArrayObject::EnumName(VM& vm, std::uint32_t index) {
   if (index >= 1 && index <= values.size())
-    return IsArrayHole(values[index - 1]) ? Value() : vm.Str(NumberToString(index - 1));
+    return IsArrayHole(values[index - 1]) ? Value() : Value::Uint(index - 1);
   index -= static_cast<std::uint32_t>(values.size());
-  if (index >= 1 && index <= sparse.size()) return vm.Str(NumberToString(sparse[index - 1].first));
+  // Element names enumerate as numbers, as Flash Player gives them.
+  if (index >= 1 && index <= sparse.size()) return Value::Uint(sparse[index - 1].first);
   return Object::EnumName(vm, index - static_cast<std::uint32_t>(sparse.size()));
 }
 

@@ -136,6 +136,9 @@ locale_t CaseLocale() {
 char16_t Lower(char16_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c;
   if (c >= 0xD800 && c < 0xE000) return c;
+  // Flash Player's older tables: Greek capitals by offset, Georgian capitals to Mkhedruli.
+  if (c == 0x3A2) return 0x3C2;
+  if (c >= 0x10A0 && c <= 0x10C5) return static_cast<char16_t>(c + 0x30);
   const locale_t locale = CaseLocale();
   if (!locale) return c;
   const wint_t lower = towlower_l(c, locale);
@@ -145,6 +148,9 @@ char16_t Lower(char16_t c) {
 char16_t Upper(char16_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 32) : c;
   if (c >= 0xD800 && c < 0xE000) return c;
+  if (c == 0x3C2) return 0x3A2;
+  if (c == 0x3F2) return 0x3A3;
+  if (c >= 0x10D0 && c <= 0x10FF) return c;
   const locale_t locale = CaseLocale();
   if (!locale) return c;
   const wint_t upper = towupper_l(c, locale);

@@ -203,6 +203,68 @@ TEST(CoreClasses, String) {
   });
 }
 
+// Vector.<T>(values...) on the stack, for T a top-level class.
+W& NewVector(W& c, const char* element, std::initializer_list<int> values) {
+  c.GetLex("__AS3__.vec::Vector").GetLex(element).OpU30(kApplyType, 1).Construct(0).Op(kDup);
+  for (int v : values) c.PushInt(v);
+  return c.CallPropVoid("push", static_cast<std::uint32_t>(values.size()));
+}
+
+TEST(CoreClasses, StringAndVectorEdges) {
+  ExpectValues({
+      {"substr ends at start plus a negative length",
+       [](W& c) { c.PushString("123456789").PushDouble(1.001).PushInt(-1).CallProperty("substr", 2); }, ""},
+      {"substr's negative length counts from the end when the start is 0",
+       [](W& c) { c.PushString("123456789").PushInt(0).PushInt(-1).CallProperty("substr", 2); }, "12345678"},
+      {"case mapping beyond Latin-1",
+       [](W& c) { c.PushString("\xC4\xB0\xC4\xB9\xC6\x81").CallProperty("toLowerCase", 0); },
+       "i\xC4\xBA\xC9\x93"},
+      {"final sigma upper-cases by offset",
+       [](W& c) { c.PushString("\xCF\x82").CallProperty("toUpperCase", 0); }, "\xCE\xA2"},
+      {"a limit reached in the captures still takes the next piece",
+       [](W& c) {
+         c.PushString("xbbyybbzbbw");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("(b(b))"); }, 1);
+         c.PushInt(5).CallProperty("split", 2);
+       },
+       "x,bb,b,yy,bb,z"},
+      {"$0n names group n and keeps the digit",
+       [](W& c) {
+         c.PushString("abc");
+         New(
+             c, "RegExp", [](W& a) { a.PushString("(b)"); }, 1);
+         c.PushString("<$01|$00>").CallProperty("replace", 2);
+       },
+       "a<b1|$00>c"},
+      {"pop and shift of empty numeric vectors give zero",
+       [](W& c) {
+         NewVector(c, "int", {}).CallProperty("pop", 0);
+         NewVector(c, "Number", {}).CallProperty("shift", 0);
+         NewVector(c, "String", {}).CallProperty("pop", 0);
+         c.OpU30(kNewArray, 3);
+       },
+       "0,NaN,"},
+      {"removeAt far below zero removes the first",
+       [](W& c) {
+         NewVector(c, "int", {7, 8}).Op(kDup).PushInt(-5).CallPropVoid("removeAt", 1);
+       },
+       "8"},
+      {"splice's negative count counts back from the rest",
+       [](W& c) {
+         NewVector(c, "int", {1, 2, 3, 4, 5, 6}).PushInt(2).PushInt(-3).CallProperty("splice", 2);
+       },
+       "3"},
+      {"for-in names array elements with numbers",
+       [](W& c) {
+         Ints(c, {5}).Op(kSetLocal1).PushInt(0).Op(kSetLocal2);
+         c.OpU30U30(kHasNext2, 1, 2).Op(kPop);
+         c.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).Op(kTypeOf);
+       },
+       "number"},
+  });
+}
+
 TEST(CoreClasses, NumberAndMath) {
   ExpectValues({
       {"toString(16)", [](W& c) { c.PushInt(255).PushInt(16).CallProperty("toString", 1); }, "ff"},
