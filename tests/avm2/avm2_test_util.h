@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/avm2/abc_file.h"
+#include "player/avm2/opcodes.h"
 #include "player/avm2/vm.h"
 #include "tests/support/abc_assembler.h"
 
@@ -43,6 +44,41 @@ inline void ExpectValues(const std::vector<ValueCase>& cases) {
     });
     EXPECT_EQ(output, std::string(c.expected) + "\n") << c.name;
   }
+}
+
+// One class a script defines: its name, its index among the file's classes and the name of
+// its base class (all multiname indices except `index`).
+struct ClassDefinition {
+  std::uint32_t name, index, base;
+};
+
+// A one-script ABC file whose initialiser defines `classes` in order (each in a slot of the
+// script's global) and then runs `body`.
+inline std::vector<std::uint8_t> ClassesScriptAbc(test_support::AbcAssembler& abc,
+                                                  const std::vector<ClassDefinition>& classes,
+                                                  const std::vector<std::uint8_t>& body) {
+  test_support::CodeWriter init(abc);
+  init.Op(kGetLocal0).Op(kPushScope);
+  std::vector<test_support::AbcAssembler::Trait> traits;
+  for (const ClassDefinition& c : classes) {
+    init.Op(kGetScopeObject)
+        .U8(0)
+        .OpU30(kGetLex, c.base)
+        .OpU30(kNewClass, c.index)
+        .OpU30(kInitProperty, c.name);
+    traits.push_back({c.name, 4, static_cast<std::uint32_t>(traits.size() + 1), 0, c.index});
+  }
+  std::vector<std::uint8_t> code = init.Take();
+  code.insert(code.end(), body.begin(), body.end());
+  code.push_back(kReturnVoid);
+  const std::uint32_t script = abc.Method();
+  test_support::AbcAssembler::Body b;
+  b.code = code;
+  b.max_stack = 8;
+  b.local_count = 4;
+  abc.SetBody(script, b);
+  abc.Script(script, traits);
+  return abc.Bytes();
 }
 
 // Assembles `new Class(args...)`: `args` pushes the `argc` arguments.

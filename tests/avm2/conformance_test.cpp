@@ -79,7 +79,7 @@ int FramesOf(const std::string& case_json) {
 }
 
 // Exact passes are a floor: fewer means a regression.
-constexpr int kExactFloor = 215;
+constexpr int kExactFloor = 390;
 
 TEST(Avm2Conformance, ScriptedCorpus) {
   const char* corpus = std::getenv("GLEAMCAST_CORPUS_DIR");

@@ -262,25 +262,8 @@ std::vector<std::uint8_t> ClassesAbc(AbcAssembler& abc, const std::vector<std::u
   const std::uint32_t class_a =
       abc.Class(name_a, abc.PublicName("Object"), method(ctor), method(empty), {secret, hello_trait_a});
   const std::uint32_t class_b = abc.Class(name_b, name_a, method(ctor), method(empty), {hello_trait_b});
-  CodeWriter init(abc);
-  init.Op(kGetLocal0).Op(kPushScope);
-  init.Op(kGetScopeObject).U8(0).GetLex("Object").OpU30(kNewClass, class_a).OpU30(kInitProperty, name_a);
-  init.Op(kGetScopeObject)
-      .U8(0)
-      .OpU30(kGetLex, name_a)
-      .OpU30(kNewClass, class_b)
-      .OpU30(kInitProperty, name_b);
-  std::vector<std::uint8_t> code = init.Take();
-  code.insert(code.end(), script_body.begin(), script_body.end());
-  code.push_back(kReturnVoid);
-  const std::uint32_t script = abc.Method();
-  AbcAssembler::Body b;
-  b.code = code;
-  b.max_stack = 8;
-  b.local_count = 4;
-  abc.SetBody(script, b);
-  abc.Script(script, {{name_a, 4, 1, 0, class_a}, {name_b, 4, 2, 0, class_b}});
-  return abc.Bytes();
+  return ClassesScriptAbc(abc, {{name_a, class_a, abc.PublicName("Object")}, {name_b, class_b, name_a}},
+                          script_body);
 }
 
 TEST(Interpreter, ClassesOverrideAndCallSuper) {

@@ -60,24 +60,8 @@ std::vector<std::uint8_t> ProxyAbc(AbcAssembler& abc, const std::vector<std::uin
        override_trait("deleteProperty", del, 1), override_trait("nextNameIndex", next_index, 1),
        override_trait("nextName", next_name, 1), override_trait("nextValue", next_value, 1)},
       {}, 0x00);
-  CodeWriter init(abc);
-  init.Op(kGetLocal0).Op(kPushScope);
-  init.Op(kGetScopeObject)
-      .U8(0)
-      .GetLex("flash.utils::Proxy")
-      .OpU30(kNewClass, klass)
-      .OpU30(kInitProperty, name_p);
-  std::vector<std::uint8_t> code = init.Take();
-  code.insert(code.end(), body.begin(), body.end());
-  code.push_back(kReturnVoid);
-  const std::uint32_t script = abc.Method();
-  AbcAssembler::Body b;
-  b.code = code;
-  b.max_stack = 8;
-  b.local_count = 4;
-  abc.SetBody(script, b);
-  abc.Script(script, {{name_p, 4, 1, 0, klass}});
-  return abc.Bytes();
+  return ClassesScriptAbc(abc, {{name_p, klass, abc.QName(abc.PackageNamespace("flash.utils"), "Proxy")}},
+                          body);
 }
 
 struct ProxyCase {
