@@ -68,7 +68,7 @@ constexpr const char* kConvertHelp =
     "      --loop, --no-loop    play forever (default) or once\n"
     "  -Q, --quality Q          GIF: general, good (default), best, fine (smallest faithful)\n"
     "      --transparent        leave the movie's background out and keep alpha (PNG, TIFF, Targa,\n"
-    "                           APNG, WebP; a still GIF marks one colour transparent)\n"
+    "                           APNG, WebP; a GIF marks one colour transparent, not with -Q fine)\n"
     "      --lossless           WebP: lossless (default lossy); video: the lossless modes\n"
     "      --webp-quality N     lossy WebP, 0..100; default 90\n"
     "Video (mp4, webm): the pictures run at the movie's frame rate divided by --every, with\n"
@@ -185,7 +185,7 @@ void ApplyAnimationChoices(const Arguments& args, CliDialogChoices& dialog) {
   animation.transparent = args.Has("transparent");
   if (animation.transparent && !convert::FormatKeepsTransparency(dialog.format))
     throw UsageError(std::string("the ") + FormatName(dialog.format) +
-                     " output keeps no transparency; --transparent is for still-gif, png, tiff, tga, apng and webp");
+                     " output keeps no transparency; --transparent is for gif, still-gif, png, tiff, tga, apng and webp");
 }
 
 const char* EndText(convert::RunEnd end) {
@@ -254,6 +254,9 @@ int ConvertCommand(const std::vector<std::string>& words) {
   if (dialog.animation.transparent && dialog.format == convert::kFormatTiff &&
       dialog.still.tif_compression == convert::TiffCompressionChoice::kJpeg)
     throw UsageError("TIFF with jpeg compression keeps no transparency; choose none, lzw or zip");
+  if (dialog.animation.transparent && dialog.format == convert::kFormatAnimatedGif &&
+      dialog.quality == convert::GifQuality::Fine)
+    throw UsageError("the fine GIF quality keeps no transparency; choose general, good or best");
 
   CliMainSettings main;
   if (auto word = args.Value("interpolation")) main.interpolation = ParseInterpolation(*word);

@@ -3,11 +3,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "imaging/colour_reduction.h"
 #include "imaging/file_output.h"
 #include "imaging/gif_error.h"
+#include "imaging/gif_transparency.h"
 
 namespace gleam::imaging {
 namespace {
@@ -63,11 +63,6 @@ void CheckSize(const Bitmap& picture) {
   if (picture.width() > 0xFFFF || picture.height() > 0xFFFF) throw ImagingError("Picture too large for GIF");
 }
 
-int SquaredDistance(Rgb a, Rgb b) {
-  const int r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b;
-  return r * r + g * g + bl * bl;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
@@ -78,44 +73,11 @@ std::vector<std::uint8_t> EncodeGif(const Bitmap& picture) {
 }
 
 std::vector<std::uint8_t> EncodeGifWithAlpha(const AlphaBitmap& picture) {
-  const Bitmap& colour = picture.colour();
-  CheckSize(colour);
-  const int width = colour.width(), height = colour.height();
-  auto clear = [&](int x, int y) { return picture.alpha(x, y) < kGifAlphaThreshold; };
-  // Clear pixels take the colour of an opaque one, so that they claim no palette entry.
-  Bitmap opaque = colour;
-  std::optional<Rgb> fill;
-  for (int y = 0; y < height && !fill; ++y)
-    for (int x = 0; x < width && !fill; ++x)
-      if (!clear(x, y)) fill = colour.pixel(x, y);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (clear(x, y)) opaque.set_pixel(x, y, fill.value_or(Rgb{}));
+  CheckSize(picture.colour());
+  Bitmap opaque = picture.colour();
+  FillClearPixels(opaque, picture.alpha_plane());
   Bitmap pixels = ReduceColours(opaque, PixelFormat::Indexed8);
-  Palette& palette = pixels.palette();
-
-  int transparent = static_cast<int>(palette.size());
-  if (palette.size() < 256) {
-    palette.push_back(Rgb{});
-  } else {
-    // A full palette gives up its least used colour, whose pixels take the nearest other one.
-    std::vector<std::size_t> uses(palette.size(), 0);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (!clear(x, y)) ++uses[pixels.index(x, y)];
-    transparent = static_cast<int>(std::min_element(uses.begin(), uses.end()) - uses.begin());
-    int nearest = transparent == 0 ? 1 : 0;
-    for (int i = 0; i < static_cast<int>(palette.size()); ++i)
-      if (i != transparent && SquaredDistance(palette[i], palette[transparent]) <
-                                  SquaredDistance(palette[nearest], palette[transparent]))
-        nearest = i;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (pixels.index(x, y) == transparent) pixels.set_index(x, y, nearest);
-  }
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (clear(x, y)) pixels.set_index(x, y, transparent);
+  const int transparent = ReserveTransparentIndex(pixels, picture.alpha_plane());
   return EncodeIndexed(pixels, transparent);
 }
 

@@ -6,6 +6,7 @@
 
 #include "imaging/alpha_bitmap.h"
 #include "imaging/bitmap.h"
+#include "imaging/gif_transparency.h"
 
 namespace gleam::imaging {
 
@@ -14,9 +15,6 @@ namespace gleam::imaging {
 // ReduceColours.
 std::vector<std::uint8_t> EncodeGif(const Bitmap& picture);
 void WriteGif(const std::string& path, const Bitmap& picture);
-
-// Pixels whose alpha lies below this are transparent in a GIF; the rest are opaque.
-inline constexpr std::uint8_t kGifAlphaThreshold = 128;
 
 // A GIF89a whose pixels below kGifAlphaThreshold take one palette entry marked transparent
 // in the image's graphic control extension. The other pixels are brought to at most 255

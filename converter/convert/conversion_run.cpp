@@ -87,7 +87,8 @@ class ConversionRun::Pass {
     run_.surroundings_.ProcessEvents();
     animation_settings_ = run_.dialog_.animation_settings();
     if (format_index_ == kFormatAnimatedGif) {
-      gif_ = std::make_unique<AnimatedGifAssembly>(run_.dialog_.gif_quality(), OutputWidth(), OutputHeight());
+      gif_ = std::make_unique<AnimatedGifAssembly>(run_.dialog_.gif_quality(), OutputWidth(), OutputHeight(),
+                                                   Transparent());
       if (animation_settings_.delay_follows_movie)
         movie_delay_ = std::make_unique<MovieDelayChoices>(run_.dialog_, PictureTime());
     }
@@ -194,7 +195,7 @@ class ConversionRun::Pass {
         ++attempted_;
         std::vector<std::uint8_t> alpha;
         imaging::Bitmap frame = CaptureFrame(Transparent() ? &alpha : nullptr);
-        Deliver(std::move(frame), alpha, report);
+        Deliver(std::move(frame), std::move(alpha), report);
       } catch (const std::exception& error) {
         ++outcome_.failed_count;
         outcome_.last_error = error.what();
@@ -274,10 +275,10 @@ class ConversionRun::Pass {
     return out;
   }
 
-  void Deliver(imaging::Bitmap frame, const std::vector<std::uint8_t>& alpha, PictureReport& report) {
+  void Deliver(imaging::Bitmap frame, std::vector<std::uint8_t> alpha, PictureReport& report) {
     if (gif_) {
       GifFrameChoices& choices = movie_delay_ ? static_cast<GifFrameChoices&>(*movie_delay_) : run_.dialog_;
-      gif_->AddPictureOverlapped(std::move(frame), choices);
+      gif_->AddPictureOverlapped(std::move(frame), choices, std::move(alpha));
       report.result = PictureResult::kAddedToGif;
       return;
     }

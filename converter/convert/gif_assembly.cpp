@@ -11,6 +11,7 @@
 #include "converter/gif/frame_workers.h"
 #include "converter/gif/gif_image.h"
 #include "converter/gif/reduce_to_palette.h"
+#include "imaging/gif_transparency.h"
 #include "imaging/wu_quantizer.h"
 
 namespace gleam::convert {
@@ -63,11 +64,16 @@ std::optional<imaging::Palette> SharedPalette(const std::vector<std::uint8_t>& s
 
 }  // namespace
 
-AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height)
+AnimatedGifAssembly::AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height,
+                                         bool transparent)
     : quality_(quality),
       frame_width_(frame_width),
       frame_height_(frame_height),
-      document_(std::make_unique<gif::TGIFImage>()) {
+      document_(std::make_unique<gif::TGIFImage>()),
+      transparent_(transparent) {
+  if (transparent && quality == GifQuality::Fine)
+    throw ConvertError(
+        "The \"Fine\" GIF quality cannot keep transparency; choose \"General\", \"Good\" or \"Best\".");
   switch (quality) {
     case GifQuality::General:
       document_->Encoding = gif::encLZW;
@@ -112,6 +118,49 @@ imaging::Bitmap AnimatedGifAssembly::ReduceAsFrame(imaging::Bitmap picture) cons
                       reduced.width() == picture.width() && reduced.height() == picture.height();
   if (usable) return reduced;
   return picture;
+}
+
+imaging::Bitmap AnimatedGifAssembly::ReduceClearedFrame(imaging::Bitmap picture,
+                                                        const std::vector<std::uint8_t>& alpha) const {
+  if (picture.format() != imaging::PixelFormat::Bgr24) picture = imaging::ToBgr24(picture);
+  imaging::FillClearPixels(picture, alpha);
+  return ReduceAsFrame(std::move(picture));
+}
+
+void AnimatedGifAssembly::AddTransparentFrame(imaging::Bitmap&& reduced,
+                                              const std::vector<std::uint8_t>& alpha, bool loop,
+                                              std::uint16_t delay_hundredths) {
+  if (reduced.format() != imaging::PixelFormat::Indexed8 || reduced.width() != frame_width_ ||
+      reduced.height() != frame_height_)
+    throw ConvertError("A picture could not be brought to a palette with a transparent entry.");
+  const int transparent = imaging::ReserveTransparentIndex(reduced, alpha);
+  const int index = document_->AddFrame(std::move(reduced));
+  AddFrameExtensions(index, loop, delay_hundredths);
+  gif::TGIFGraphicControlExtension& control = *document_->Frames()[index].ControlExtension();
+  control.SetTransparentColorFlag(true);
+  control.SetTransparentIndex(transparent);
+  // The frame before stays on screen under this one unless it is disposed: it must be when
+  // it shows a pixel that this frame clears.
+  std::vector<std::uint8_t> opaque(alpha.size());
+  bool clears_shown_pixel = false;
+  for (std::size_t i = 0; i < alpha.size(); ++i) {
+    opaque[i] = !imaging::IsClearInGif(alpha, i);
+    clears_shown_pixel =
+        clears_shown_pixel || (!opaque[i] && i < previous_opaque_.size() && previous_opaque_[i]);
+  }
+  if (index > 0 && clears_shown_pixel)
+    document_->Frames()[index - 1].ControlExtension()->SetDisposalMethod(2);
+  previous_opaque_ = std::move(opaque);
+}
+
+void AnimatedGifAssembly::UseTransparentBackground() {
+  // Decoders that restore a disposed frame to the screen's background colour (rather than
+  // clearing it) then restore transparency too.
+  for (const auto& frame : document_->Frames())
+    if (frame->HasTransparency() && frame->LocalColors().Empty()) {
+      document_->Header().SetBackgroundColorIndex(frame->ControlExtension()->TransparentIndex());
+      return;
+    }
 }
 
 void AnimatedGifAssembly::AddPicture(imaging::Bitmap&& picture, GifFrameChoices& choices) {
@@ -179,8 +228,17 @@ void AnimatedGifAssembly::AddFrameExtensions(int index, bool loop, std::uint16_t
   control.SetDelayHundredths(delay_hundredths);
 }
 
-void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices) {
-  if (quality_ == GifQuality::Best || fine_ || gif::FrameWorkerCount() < 2) {
+void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices,
+                                               std::vector<std::uint8_t> alpha) {
+  if (transparent_ && (picture.width() != frame_width_ || picture.height() != frame_height_ ||
+                       alpha.size() != static_cast<std::size_t>(frame_width_) * frame_height_))
+    throw ConvertError("A transparent GIF needs each picture's alpha at the output size.");
+  if (transparent_ && quality_ == GifQuality::Best) {
+    if (picture.format() != imaging::PixelFormat::Bgr24) picture = imaging::ToBgr24(picture);
+    imaging::FillClearPixels(picture, alpha);
+    alpha_strip_.insert(alpha_strip_.end(), alpha.begin(), alpha.end());
+  }
+  if (quality_ == GifQuality::Best || fine_ || (gif::FrameWorkerCount() < 2 && !transparent_)) {
     AddPicture(std::move(picture), choices);
     return;
   }
@@ -189,9 +247,17 @@ void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrame
   const double seconds = ParseDelaySeconds(choices.ani_delay_text());
   pending.delay_hundredths = DelayHundredths(seconds);
   choices.set_ani_delay_text(FormatDelaySeconds(seconds));
-  pending.reduced = std::async(std::launch::async, [this, source = std::move(picture)]() mutable {
-    return ReduceAsFrame(std::move(source));
-  });
+  if (transparent_) {
+    pending.reduced = std::async(gif::FrameWorkerCount() < 2 ? std::launch::deferred : std::launch::async,
+                                 [this, source = std::move(picture), alpha]() mutable {
+                                   return ReduceClearedFrame(std::move(source), alpha);
+                                 });
+    pending.alpha = std::move(alpha);
+  } else {
+    pending.reduced = std::async(std::launch::async, [this, source = std::move(picture)]() mutable {
+      return ReduceAsFrame(std::move(source));
+    });
+  }
   pending_.push_back(std::move(pending));
   while (pending_.size() > 1) JoinOldestPending();
 }
@@ -199,6 +265,10 @@ void AnimatedGifAssembly::AddPictureOverlapped(imaging::Bitmap picture, GifFrame
 void AnimatedGifAssembly::JoinOldestPending() {
   PendingFrame pending = std::move(pending_.front());
   pending_.pop_front();
+  if (transparent_) {
+    AddTransparentFrame(pending.reduced.get(), pending.alpha, pending.loop, pending.delay_hundredths);
+    return;
+  }
   const int index = document_->AddFrame(pending.reduced.get());
   AddFrameExtensions(index, pending.loop, pending.delay_hundredths);
 }
@@ -234,14 +304,26 @@ bool AnimatedGifAssembly::Finish(const std::string& file_name, GifFrameChoices& 
       });
       for (int k = 0; k < size; ++k) {
         if (between_frames) between_frames();
-        AddFrame(std::move(ready[k]), choices);
+        if (transparent_) {
+          const std::size_t pixels = frame_bytes / 3;
+          const auto from = alpha_strip_.begin() + static_cast<std::ptrdiff_t>(pixels * (first + k));
+          const std::vector<std::uint8_t> alpha(from, from + static_cast<std::ptrdiff_t>(pixels));
+          const bool loop = document_->Frames().Count() == 0 && choices.cycle();
+          const double seconds = ParseDelaySeconds(choices.ani_delay_text());
+          AddTransparentFrame(std::move(ready[k]), alpha, loop, DelayHundredths(seconds));
+          choices.set_ani_delay_text(FormatDelaySeconds(seconds));
+        } else {
+          AddFrame(std::move(ready[k]), choices);
+        }
         ready[k] = imaging::Bitmap();
       }
     }
     strip_pictures_ = 0;
+    alpha_strip_.clear();
   }
   document_->OptimizeFrames(kAllOptimizations, gif::palNone, gif::dfNone, 8);
   if (quality_ != GifQuality::Best) document_->ShareColorMap();
+  if (transparent_) UseTransparentBackground();
   if (document_->Frames().Count() < 1) return false;
   document_->SaveToFile(file_name);
   return true;

@@ -23,11 +23,16 @@ namespace gleam::convert {
 // colour table and the file. With "Best" the pictures are first gathered on a strip that is
 // brought to one palette of at most 256 colours over all frames before they become frames.
 // "Fine" hands the pictures to its own two-pass encoder, which keeps them in a temporary file.
+//
+// A transparent assembly takes each picture with its alpha: clear pixels take a palette entry
+// marked transparent, and a frame is disposed to the background when the next one clears
+// any pixel it shows (the optimizer then leaves that frame whole).
 class AnimatedGifAssembly {
  public:
   // Creates the document with the quality's settings; "General" then sets the encoder's
-  // process-wide DefaultPaletteBits to 8 (documents created later see it).
-  AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height);
+  // process-wide DefaultPaletteBits to 8 (documents created later see it). "Fine" cannot be
+  // transparent (ConvertError).
+  AnimatedGifAssembly(GifQuality quality, int frame_width, int frame_height, bool transparent = false);
   ~AnimatedGifAssembly();
   AnimatedGifAssembly(const AnimatedGifAssembly&) = delete;
   AnimatedGifAssembly& operator=(const AnimatedGifAssembly&) = delete;
@@ -49,7 +54,9 @@ class AnimatedGifAssembly {
   // picture is colour-reduced on another core while the caller goes on (capturing the next
   // picture, say). The frame joins the document at the next call or at Finish, in order and
   // with the delay and loop choices read now, so the file is the same.
-  void AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices);
+  // A transparent assembly needs `alpha`: one byte per pixel of `picture`, row by row.
+  void AddPictureOverlapped(imaging::Bitmap picture, GifFrameChoices& choices,
+                            std::vector<std::uint8_t> alpha = {});
 
   // Frames in the document (for "Best", the pictures on the strip).
   int picture_count() const;
@@ -68,10 +75,20 @@ class AnimatedGifAssembly {
   // The loop extension on the first frame when looping, and the delay's control extension.
   void AddFrameExtensions(int index, GifFrameChoices& choices);
   void AddFrameExtensions(int index, bool loop, std::uint16_t delay_hundredths);
+  // Makes the global table's transparent entry the screen's background colour.
+  void UseTransparentBackground();
   // The oldest picture of AddPictureOverlapped joins the document.
   void JoinOldestPending();
   // The document's import reduction of a 24-bit picture, done ahead (any thread).
   imaging::Bitmap ReduceAsFrame(imaging::Bitmap picture) const;
+  // The same for a picture with alpha: the clear pixels first take an opaque colour so that
+  // they claim no palette entry.
+  imaging::Bitmap ReduceClearedFrame(imaging::Bitmap picture, const std::vector<std::uint8_t>& alpha) const;
+  // Adds a reduced frame of a transparent assembly with its extensions: its clear pixels
+  // take their own palette entry, and the frame before is disposed to the background when
+  // it shows a pixel that this one clears.
+  void AddTransparentFrame(imaging::Bitmap&& reduced, const std::vector<std::uint8_t>& alpha, bool loop,
+                           std::uint16_t delay_hundredths);
 
   GifQuality quality_;
   int frame_width_;
@@ -80,8 +97,12 @@ class AnimatedGifAssembly {
   std::unique_ptr<gif::FineGifEncoder> fine_;
   std::vector<std::uint8_t> strip_;  // "Best": 24-bit rows of every picture, top to bottom
   int strip_pictures_ = 0;
+  bool transparent_ = false;
+  std::vector<std::uint8_t> alpha_strip_;      // "Best", transparent: the pictures' alpha
+  std::vector<std::uint8_t> previous_opaque_;  // transparent: 1 where the last frame is opaque
   struct PendingFrame {
     std::future<imaging::Bitmap> reduced;
+    std::vector<std::uint8_t> alpha;  // transparent assemblies only
     bool loop = false;
     std::uint16_t delay_hundredths = 0;
   };

@@ -39,9 +39,10 @@ constexpr bool IsSingleFileFormat(int format_index) {
 }
 
 // True for the formats that can leave the movie's background out and keep alpha: PNG, TIFF,
-// Targa, APNG and WebP with their alpha, the still GIF with a transparent entry.
+// Targa, APNG and WebP with their alpha, the still and animated GIF with a transparent entry.
 constexpr bool FormatKeepsTransparency(int format_index) {
   switch (format_index) {
+    case kFormatAnimatedGif:
     case kFormatStillGif:
     case kFormatTarga:
     case kFormatTiff:

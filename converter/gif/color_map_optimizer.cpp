@@ -47,15 +47,17 @@ void TColorMapOptimizer::Count(THistogram& histogram, TGIFSubImage& frame) {
     }
     ++histogram.entries[index].count;
   }
-  if (transparent && !any_transparent) {
+  if (transparent && !any_transparent && !DisposesThroughTransparency(frame)) {
     frame.ControlExtension()->SetTransparentIndex(0);
     frame.ControlExtension()->SetTransparentColorFlag(false);
   }
-  transparency_used_ = transparency_used_ || any_transparent;
+  transparency_used_ =
+      transparency_used_ || any_transparent || (transparent && DisposesThroughTransparency(frame));
   histogram.frames.push_back(&frame);
 }
 
-bool TColorMapOptimizer::CountWithinTable(THistogram& histogram, const TGIFSubImage& frame, char& any_transparent) {
+bool TColorMapOptimizer::CountWithinTable(THistogram& histogram, const TGIFSubImage& frame,
+                                          char& any_transparent) {
   const int entries = static_cast<int>(histogram.entries.size());
   const bool transparent = frame.HasTransparency() && frame.ControlExtension() != nullptr;
   const int transparent_index = transparent ? frame.ControlExtension()->TransparentIndex() : -1;
@@ -112,11 +114,13 @@ void TColorMapOptimizer::CountFrames() {
       for (THistogramEntry& entry : locals[k]->entries) entry.count = 0;
       Count(*locals[k], frame);
     } else {
-      if (frame.HasTransparency() && frame.ControlExtension() != nullptr && !any_transparent[k]) {
+      const bool keeps_flag = frame.HasTransparency() && DisposesThroughTransparency(frame);
+      if (frame.HasTransparency() && frame.ControlExtension() != nullptr && !any_transparent[k] &&
+          !keeps_flag) {
         frame.ControlExtension()->SetTransparentIndex(0);
         frame.ControlExtension()->SetTransparentColorFlag(false);
       }
-      transparency_used_ = transparency_used_ || any_transparent[k];
+      transparency_used_ = transparency_used_ || any_transparent[k] || keeps_flag;
       locals[k]->frames.push_back(&frame);
     }
     histograms_.push_back(std::move(locals[k]));
@@ -203,7 +207,8 @@ void TColorMapOptimizer::RewriteFrames() {
     TGIFSubImage* frame = work[k].first;
     Translation translation = *work[k].second;
     if (transparency_used_ && frame->HasTransparency() && frame->ControlExtension() != nullptr) {
-      translation[frame->ControlExtension()->TransparentIndex()] = static_cast<std::uint8_t>(transparent_index_);
+      translation[frame->ControlExtension()->TransparentIndex()] =
+          static_cast<std::uint8_t>(transparent_index_);
       frame->ControlExtension()->SetTransparentIndex(transparent_index_);
     }
     TranslateIndices(frame->Indices().data(), frame->Indices().size(), translation);

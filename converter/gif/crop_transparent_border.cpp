@@ -7,7 +7,7 @@
 
 namespace gleam::gif {
 
-void TGIFSubImage::CropTransparentBorder() {
+void TGIFSubImage::CropTransparentBorder(bool keep_a_pixel) {
   if (Empty() || !HasTransparency() || control_extension_ == nullptr) return;
   const std::uint8_t transparent = control_extension_->TransparentIndex();
   const int width = width_;
@@ -45,8 +45,11 @@ void TGIFSubImage::CropTransparentBorder() {
     bottom = y;
   }
   if (right < 0 || top < 0) {
-    Clear();
-    return;
+    if (!keep_a_pixel) {
+      Clear();
+      return;
+    }
+    left = right = top = bottom = 0;
   }
 
   const int new_width = right - left + 1;

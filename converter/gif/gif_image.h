@@ -41,8 +41,8 @@ enum class TProgressStage { psStarting, psRunning, psEnding };
 // Receives (sender, severity, message); warnings are reported with severity 1.
 using TGIFWarning = std::function<void(const TGIFImage& sender, int severity, const std::string& message)>;
 // Receives (sender, stage, percent, message) for "Saving...", "Converting...", "Optimizing...".
-using TGIFProgress =
-    std::function<void(const TGIFImage& sender, TProgressStage stage, int percent, const std::string& message)>;
+using TGIFProgress = std::function<void(const TGIFImage& sender, TProgressStage stage, int percent,
+                                        const std::string& message)>;
 
 // One frame: an image descriptor, a width x height buffer of colour-table indices (rows top
 // to bottom, no padding), an optional local colour table and the frame's extensions.
@@ -114,7 +114,8 @@ class TGIFSubImage {
 
   // Animation optimizer steps (defined with the optimizer).
   void MergeWithPrevious(TGIFSubImage* previous);
-  void CropTransparentBorder();
+  // A wholly transparent frame is cleared, or with `keep_a_pixel` becomes one transparent pixel.
+  void CropTransparentBorder(bool keep_a_pixel = false);
 
  private:
   friend class TGIFGraphicControlExtension;
@@ -135,6 +136,14 @@ class TGIFSubImage {
   bool has_transparency_ = false;
   std::optional<imaging::Bitmap> frame_bitmap_;
 };
+
+// A frame disposed to the background keeps its transparent colour flag even when no pixel
+// uses the index: decoders that restore such a frame's area to the screen's background colour
+// take the frame's transparent colour for it, so that the area turns clear.
+inline bool DisposesThroughTransparency(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* control = frame.ControlExtension();
+  return control != nullptr && control->DisposalMethod() == 2;
+}
 
 // The frames of a document in display order; owns them.
 class TGIFImageList {

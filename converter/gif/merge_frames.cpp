@@ -37,6 +37,12 @@ bool DisposesToBackgroundOrPrevious(const TGIFSubImage& frame) {
   return control != nullptr && (control->DisposalMethod() == 2 || control->DisposalMethod() == 3);
 }
 
+// Such a frame clears its own area afterwards: it keeps every pixel (see MergeWithPrevious).
+bool DisposesToBackground(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* control = frame.ControlExtension();
+  return control != nullptr && control->DisposalMethod() == 2;
+}
+
 // For each index of the frame's table, the index of the previous frame's table with the same
 // colour, or a value no previous index has; none when the previous table repeats a colour or
 // uses all 256 indices (then colours are compared pixel by pixel).
@@ -54,7 +60,8 @@ std::optional<IndexTranslation> Translation(
   translation.fill(static_cast<std::uint8_t>(previous_count));  // matches no index below the count
   for (int i = 0; i < own_count; ++i) {
     const auto match = std::lower_bound(previous.begin(), previous.end(), std::make_pair(own_colors[i], 0));
-    if (match != previous.end() && match->first == own_colors[i]) translation[i] = static_cast<std::uint8_t>(match->second);
+    if (match != previous.end() && match->first == own_colors[i])
+      translation[i] = static_cast<std::uint8_t>(match->second);
   }
   return translation;
 }
@@ -66,7 +73,9 @@ std::optional<IndexTranslation> Translation(
 Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std::vector<std::uint8_t> mask) {
   Repeats found;
   found.mask = std::move(mask);
-  if (frame.Empty() || previous.Empty() || DisposesToBackgroundOrPrevious(previous)) return found;
+  if (frame.Empty() || previous.Empty() || DisposesToBackgroundOrPrevious(previous) ||
+      DisposesToBackground(frame))
+    return found;
   const std::optional<FrameRect> common = Intersection(RectOf(frame), RectOf(previous));
   if (!common) return found;
   const TGIFColorMap& own_table = frame.LocalColors();
@@ -97,8 +106,8 @@ Repeats FindRepeats(const TGIFSubImage& frame, const TGIFSubImage& previous, std
 
   found.compared = true;
   const std::size_t frame_size = frame.Indices().size();
-  if (common->left == frame.Left() && common->top == frame.Top() && common->right - common->left == frame.Width() &&
-      common->bottom - common->top == frame.Height()) {
+  if (common->left == frame.Left() && common->top == frame.Top() &&
+      common->right - common->left == frame.Width() && common->bottom - common->top == frame.Height()) {
     found.mask.resize(frame_size);  // every byte is written below
   } else {
     found.mask.assign(frame_size, 0);

@@ -15,6 +15,11 @@ bool DisposesToBackgroundOrPrevious(const TGIFSubImage& frame) {
   return control != nullptr && (control->DisposalMethod() == 2 || control->DisposalMethod() == 3);
 }
 
+bool DisposesToBackground(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* control = frame.ControlExtension();
+  return control != nullptr && control->DisposalMethod() == 2;
+}
+
 bool CanTakeAnotherColor(TGIFSubImage& frame) {
   const TGIFColorMap& local = frame.LocalColors();
   if (!local.Empty()) return local.Count() < TGIFColorMap::kMaxColors;
@@ -60,7 +65,10 @@ class TableColors {
 }  // namespace
 
 void TGIFSubImage::MergeWithPrevious(TGIFSubImage* previous) {
-  if (Empty() || previous == nullptr || previous->Empty() || DisposesToBackgroundOrPrevious(*previous))
+  // A frame disposed to the background clears its own area afterwards; pixels it left to the
+  // frame below, once cropped away, would stay on screen.
+  if (Empty() || previous == nullptr || previous->Empty() || DisposesToBackgroundOrPrevious(*previous) ||
+      DisposesToBackground(*this))
     return;
   const std::optional<FrameRect> common = Intersection(RectOf(*this), RectOf(*previous));
   if (!common) return;

@@ -76,7 +76,8 @@ void SortColorMaps(TGIFImage& image, OptimizeProgress& progress) {
 void DropUnusedTransparency(TGIFImage& image, OptimizeProgress& progress) {
   for (const auto& frame : image.Frames()) {
     bool changed = false;
-    if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
+    if (frame->HasTransparency() && frame->ControlExtension() != nullptr &&
+        !DisposesThroughTransparency(*frame)) {
       const std::uint8_t transparent = frame->ControlExtension()->TransparentIndex();
       const auto& indices = frame->Indices();
       if (std::find(indices.begin(), indices.end(), transparent) == indices.end()) {
@@ -111,6 +112,8 @@ void CropFrames(TGIFImage& image, OptimizeProgress& progress) {
   // Cropping changes only the frame itself, so every frame is cropped on the worker
   // threads first. Then, last frame first, a frame that became empty goes and its delay
   // (with what an emptied later frame passed on to it) is added to the frame before it.
+  // A frame that shows a screen of its own stays as one transparent pixel: the first one,
+  // and one after a frame that is disposed (what it shows differs from the frame before).
   std::vector<char> cropped(static_cast<std::size_t>(count), 0);
   std::vector<std::uint16_t> delay(static_cast<std::size_t>(count), 0);
   image.Changed();
@@ -118,7 +121,7 @@ void CropFrames(TGIFImage& image, OptimizeProgress& progress) {
     TGIFSubImage& frame = frames[i];
     if (frame.Empty() || !frame.HasTransparency()) return;
     delay[i] = DelayOf(frame);
-    frame.CropTransparentBorder();
+    frame.CropTransparentBorder(i == 0 || DisposalIs2Or3(frames[i - 1].ControlExtension()));
     cropped[i] = 1;
   });
   int passed_on = 0;
@@ -131,7 +134,8 @@ void CropFrames(TGIFImage& image, OptimizeProgress& progress) {
       continue;
     }
     if (frame.Empty()) {
-      const std::uint16_t total = received == 0 ? delay[i] : static_cast<std::uint16_t>(std::min(0xFFFF, delay[i] + received));
+      const std::uint16_t total =
+          received == 0 ? delay[i] : static_cast<std::uint16_t>(std::min(0xFFFF, delay[i] + received));
       if (i > 0) {
         AddDelay(frames[i - 1], total);
         passed_on = total;

@@ -102,6 +102,15 @@ TEST(CliAnimation, AnimatedPicturesFollowTheMovieDelayAndLoopChoice) {
     EXPECT_EQ(png->mode, "RGBA");
     EXPECT_EQ(png->rgba[0][static_cast<std::size_t>(47 * 4 + 3)], 0) << "the still PNG keeps the alpha too";
   }
+  CliResult gif = space.Run({"convert", "clip.swf", "-f", "gif", "--transparent", "--yes"});
+  ASSERT_EQ(gif.status, 0) << gif.err;
+  const DecodedGif clear_gif = DecodeGifWithFfmpeg(space.path("clip.gif"));
+  ASSERT_FALSE(clear_gif.frames.empty());
+  for (const DecodedGifFrame& frame : clear_gif.frames) {
+    EXPECT_EQ(frame.rgba[static_cast<std::size_t>(47 * 4 + 3)], 0)
+        << "the animated GIF leaves the background out";
+    EXPECT_EQ(frame.rgba[static_cast<std::size_t>((32 * 48 + 20) * 4 + 3)], 255) << "the blue bar stays";
+  }
   CliResult webp = space.Run({"convert", "clip.swf", "-f", "webp", "--lossless", "-t", "0.05"});
   ASSERT_EQ(webp.status, 0) << webp.err;
   DecodedWebp decoded = DecodeWebp(space.path("clip.webp"));

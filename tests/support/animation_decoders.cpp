@@ -8,6 +8,7 @@ extern "C" {
 #include <unistd.h>
 #include <webp/demux.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,52 @@ DecodedVideo DecodeVideo(const std::string& path) {
   // WebM stores no picture durations: the pictures are taken as evenly spaced.
   if (out.frames > 1) out.video_seconds = (last_start - first_start) * out.frames / (out.frames - 1);
   if (out.sample_rate > 0) out.audio_seconds = static_cast<double>(audio_samples) / out.sample_rate;
+  return out;
+}
+
+DecodedGif DecodeGifWithFfmpeg(const std::string& path) {
+  AVFormatContext* format = nullptr;
+  Require(avformat_open_input(&format, path.c_str(), nullptr, nullptr) == 0, "cannot open " + path);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format_guard(
+      format, [](AVFormatContext* f) { avformat_close_input(&f); });
+  Require(avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1, "no GIF stream");
+  const AVStream* stream = format->streams[0];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  Require(codec != nullptr, "no decoder");
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+  Require(avcodec_open2(decoder.get(), codec, nullptr) == 0, "cannot open decoder");
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                        [](AVPacket* p) { av_packet_free(&p); });
+  DecodedGif out;
+  out.width = stream->codecpar->width;
+  out.height = stream->codecpar->height;
+  const auto drain = [&] {
+    while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+      SwsContext* sws =
+          sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                         frame->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+      DecodedGifFrame decoded;
+      decoded.start_ms =
+          static_cast<int>(std::lround(frame->best_effort_timestamp * av_q2d(stream->time_base) * 1000));
+      decoded.rgba.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height) *
+                          4);
+      std::uint8_t* planes[1] = {decoded.rgba.data()};
+      int strides[1] = {frame->width * 4};
+      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+      sws_freeContext(sws);
+      out.frames.push_back(std::move(decoded));
+    }
+  };
+  while (av_read_frame(format, packet.get()) >= 0) {
+    avcodec_send_packet(decoder.get(), packet.get());
+    av_packet_unref(packet.get());
+    drain();
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  drain();
   return out;
 }
 

@@ -35,6 +35,17 @@ struct DecodedWebp {
 };
 DecodedWebp DecodeWebp(const std::string& path);
 
+// FFmpeg's view of a GIF: every frame's whole canvas (RGBA) with its start time.
+struct DecodedGifFrame {
+  int start_ms = 0;
+  std::vector<std::uint8_t> rgba;
+};
+struct DecodedGif {
+  int width = 0, height = 0;
+  std::vector<DecodedGifFrame> frames;
+};
+DecodedGif DecodeGifWithFfmpeg(const std::string& path);
+
 // Pillow's view of an animated PNG: nullopt when python3 with Pillow is not there.
 struct DecodedPng {
   int width = 0, height = 0, frames = 0, loop = -1;
