@@ -164,6 +164,31 @@ double FitToText(EditTextCharacter& edit, const TextLayout& layout) {
   return shift;
 }
 
+EditTextFormat FullFormatOf(const EditTextCharacter& edit, const Movie& movie) {
+  EditTextFormat format;
+  const FontFace face = DefaultFace(edit, movie);
+  TextSpan& span = format.span;
+  span.face = face.name;
+  span.size = edit.height;
+  span.colour = edit.colour;
+  span.bold = face.bold;
+  span.italic = face.italic;
+  span.underline = edit.underline;
+  span.kerning = false;
+  span.letter_spacing = edit.letter_spacing;
+  span.url = "";
+  span.target = "";
+  TextParagraph& paragraph = format.paragraph;
+  paragraph.align = edit.align;
+  paragraph.left_margin = edit.left_margin;
+  paragraph.right_margin = edit.right_margin;
+  paragraph.indent = edit.indent;
+  paragraph.block_indent = 0.0;
+  paragraph.leading = edit.leading;
+  paragraph.bullet = false;
+  return format;
+}
+
 TextLayout LayOutEditText(const EditTextCharacter& edit, const Movie& movie) {
   return LayOutParagraphs(EditTextParagraphs(edit), edit, movie);
 }

@@ -102,6 +102,14 @@ double FitToText(EditTextCharacter& edit, const TextLayout& layout);
 // The height of an edit text's text area, in twips.
 double TextAreaHeight(const EditTextCharacter& edit);
 
+// An edit text's own format with every value set: the face it names, its size, colour and
+// style, and its paragraph settings.
+struct EditTextFormat {
+  TextSpan span;
+  TextParagraph paragraph;
+};
+EditTextFormat FullFormatOf(const EditTextCharacter& edit, const Movie& movie);
+
 // The face an edit text's own format names (before any span overrides it).
 FontFace DefaultFace(const EditTextCharacter& edit, const Movie& movie);
 

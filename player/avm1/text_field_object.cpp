@@ -103,28 +103,9 @@ Value SetTextProperty(Engine& engine, Object* self, const Args& args) {
 
 // The field's text as Flash writes it back in HTML: every paragraph with its whole format.
 std::string RegeneratedHtml(const Field& field) {
-  const player::EditTextCharacter& edit = *field.edit;
-  const player::FontFace face = player::DefaultFace(edit, field.stage->stage().MovieOf(*field.object));
-  player::TextSpan span;
-  span.face = face.name;
-  span.size = edit.height;
-  span.colour = edit.colour;
-  span.bold = face.bold;
-  span.italic = face.italic;
-  span.underline = edit.underline;
-  span.letter_spacing = edit.letter_spacing;
-  span.kerning = false;
-  span.url = "";
-  span.target = "";
-  player::TextParagraph paragraph;
-  paragraph.align = edit.align;
-  paragraph.left_margin = edit.left_margin;
-  paragraph.right_margin = edit.right_margin;
-  paragraph.indent = edit.indent;
-  paragraph.block_indent = 0.0;
-  paragraph.leading = edit.leading;
-  paragraph.bullet = false;
-  return player::WriteHtmlText(player::EditTextParagraphs(edit), span, paragraph);
+  const player::EditTextFormat format =
+      player::FullFormatOf(*field.edit, field.stage->stage().MovieOf(*field.object));
+  return player::WriteHtmlText(player::EditTextParagraphs(*field.edit), format.span, format.paragraph);
 }
 
 Value GetHtmlText(Engine& engine, Object* self, const Args&) {

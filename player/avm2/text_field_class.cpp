@@ -104,28 +104,8 @@ void ApplyDefaultsToEdit(player::EditTextCharacter& edit, const TextFormatValues
 
 // The default format a field starts with: its tag's font, size, colour and paragraph settings.
 TextFormatValues InitialFormat(const player::EditTextCharacter& edit, const player::Movie& movie) {
-  TextFormatValues values;
-  const player::FontFace face = player::DefaultFace(edit, movie);
-  player::TextSpan& span = values.span;
-  span.face = face.name;
-  span.size = edit.height;
-  span.colour = edit.colour;
-  span.bold = face.bold;
-  span.italic = face.italic;
-  span.underline = edit.underline;
-  span.kerning = false;
-  span.letter_spacing = edit.letter_spacing;
-  span.url = "";
-  span.target = "";
-  player::TextParagraph& paragraph = values.paragraph;
-  paragraph.align = edit.align;
-  paragraph.left_margin = edit.left_margin;
-  paragraph.right_margin = edit.right_margin;
-  paragraph.indent = edit.indent;
-  paragraph.block_indent = 0.0;
-  paragraph.leading = edit.leading;
-  paragraph.bullet = false;
-  return values;
+  const player::EditTextFormat format = player::FullFormatOf(edit, movie);
+  return {format.span, format.paragraph};
 }
 
 Field FieldOf(VM& vm, const Value& self) {
