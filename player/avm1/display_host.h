@@ -31,6 +31,11 @@ class DisplayHost {
     (void)clip;
     return Level(0);
   }
+  // True for a clip's script object once its display object has left the stage.
+  virtual bool IsRemoved(Object* clip) {
+    (void)clip;
+    return false;
+  }
   // The parent of a clip (null for a level), and a named child ("" = none).
   virtual Object* Parent(Object* clip) = 0;
   virtual Object* Child(Object* clip, std::u16string_view name) = 0;

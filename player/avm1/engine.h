@@ -179,6 +179,7 @@ class Engine {
   std::vector<Value> stack_;
   int depth_ = 0;
   Function* running_function_ = nullptr;  // the script function whose body runs (arguments.caller)
+  Object* running_base_ = nullptr;        // the clip of the code that runs
   int running_lists_ = 0;
   std::uint64_t budget_left_ = 0;
   std::uint64_t actions_run_ = 0;

@@ -93,14 +93,26 @@ class Interpreter {
   String* PopName() { return e_.ToString(Pop()); }
   PathResolver Paths() {
     std::vector<Object*> scopes;
-    for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
-      const bool base = s->kind == Scope::Kind::kTarget && s->parent == nullptr;
-      scopes.push_back(base && f_.target ? f_.target : s->object);
-    }
+    for (Scope* s = f_.scope; s != nullptr; s = s->parent) scopes.push_back(ScopeObject(s));
     if (e_.swf_version() >= 5) scopes.push_back(e_.global_);
-    return PathResolver(e_, std::move(scopes), f_.target ? f_.target : f_.base_target,
+    return PathResolver(e_, std::move(scopes), Live(f_.target ? f_.target : f_.base_target),
                         f_.this_value.AsObjectOrNull());
   }
+  // A clip that has left the stage gives way to the code's own clip, and that one, when it
+  // has left too, to _level0: variables and frame actions then go there.
+  Object* Live(Object* clip) {
+    if (clip == nullptr || !e_.display_.IsRemoved(clip)) return clip;
+    if (clip != f_.base_target && f_.base_target && !e_.display_.IsRemoved(f_.base_target))
+      return f_.base_target;
+    return e_.display_.Level(0);
+  }
+  // The object a scope stands for: the current target for the timeline's own scope.
+  Object* ScopeObject(const Scope* s) {
+    if (s->kind != Scope::Kind::kTarget || s->parent != nullptr) return s->object;
+    return Live(f_.target ? f_.target : s->object);
+  }
+  // Flash ends the code of a clip that has left the stage at its next call.
+  bool BaseRemoved() { return f_.base_target != nullptr && e_.display_.IsRemoved(f_.base_target); }
 
   // Variables.
   Value GetVariable(String* name);
@@ -381,7 +393,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         // The index is truncated toward zero: -0.8 reads _x.
         const double index = std::trunc(Num(Pop()));
         const Value t = Pop();
-        Object* clip = (t.IsString() && t.string()->size() == 0) ? f_.target : ResolveTarget(t);
+        Object* clip = (t.IsString() && t.string()->size() == 0) ? Live(f_.target) : ResolveTarget(t);
         if (clip != nullptr && index >= 0 && index < 22) {
           Push(e_.display_.GetProperty(clip, static_cast<int>(index)));
         } else {
@@ -393,7 +405,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const Value v = Pop();
         const double index = std::trunc(Num(Pop()));
         const Value t = Pop();
-        Object* clip = (t.IsString() && t.string()->size() == 0) ? f_.target : ResolveTarget(t);
+        Object* clip = (t.IsString() && t.string()->size() == 0) ? Live(f_.target) : ResolveTarget(t);
         if (clip != nullptr && index >= 0 && index < 22)
           e_.display_.SetProperty(clip, static_cast<int>(index), v);
         break;
@@ -466,7 +478,10 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         pc = static_cast<std::size_t>(target);
         break;
       }
-      case 0x9E: DoCall(); break;
+      case 0x9E:
+        DoCall();
+        if (BaseRemoved()) return Exit::kEnd;
+        break;
       case 0x9A: {  // GetURL2
         const std::uint8_t flags = len >= 1 ? p[0] : 0;
         String* window = PopName();
@@ -564,6 +579,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const std::uint32_t count = PopCount();
         const CallArgs args(*this, count);
         Push(DoCallFunctionByName(name, args.args()));
+        if (BaseRemoved()) return Exit::kEnd;
         break;
       }
       case 0x3E: f_.return_value = Pop(); return Exit::kReturn;
@@ -581,6 +597,7 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
         const CallArgs args(*this, count);
         const Value ctor = GetVariable(name);
         Push(e_.Construct(ctor, args.args()));
+        if (BaseRemoved()) return Exit::kEnd;
         break;
       }
       case 0x42: {  // InitArray
@@ -693,8 +710,15 @@ Interpreter::Exit Interpreter::Run(std::size_t begin, std::size_t end) {
       }
       case 0x50: Push(Value(Num(Pop()) + 1)); break;
       case 0x51: Push(Value(Num(Pop()) - 1)); break;
-      case 0x52: DoCallMethod(false); break;
-      case 0x53: DoCallMethod(true); break;
+      case 0x52:
+      case 0x53: {
+        // A call on no object does not end the code of a removed clip.
+        const std::size_t size = e_.stack_.size();
+        const bool on_object = size >= f_.stack_base + 2 && e_.stack_[size - 2].IsObject();
+        DoCallMethod(op == 0x53);
+        if (on_object && BaseRemoved()) return Exit::kEnd;
+        break;
+      }
       case 0x54: {  // InstanceOf
         const Value c = Pop();
         const Value o = Pop();
@@ -884,7 +908,7 @@ bool Interpreter::LookupPlain(String* name, Value* out) {
     return true;
   }
   for (Scope* s = f_.scope; s != nullptr; s = s->parent) {
-    Object* o = s->kind == Scope::Kind::kTarget && s->parent == nullptr && f_.target ? f_.target : s->object;
+    Object* o = ScopeObject(s);
     if (o != nullptr && e_.TryGet(o, key, out, nullptr)) return true;
   }
   if (e_.swf_version() >= 5) {
@@ -966,9 +990,9 @@ void Interpreter::SetVariable(String* name, const Value& value) {
 }
 
 Object* Interpreter::TargetObjectForSet() {
-  if (f_.target) return f_.target;
+  if (f_.target) return Live(f_.target);
   for (Scope* s = f_.scope; s != nullptr; s = s->parent)
-    if (s->kind == Scope::Kind::kTarget) return s->object;
+    if (s->kind == Scope::Kind::kTarget) return Live(s->object);
   return nullptr;
 }
 
@@ -1295,7 +1319,7 @@ void Interpreter::DoGotoFrame2(const Value& frame, bool play, int bias) {
 
 void Interpreter::DoCall() {
   const Value frame = Pop();
-  Object* clip = f_.target;
+  Object* clip = Live(f_.target);
   std::u16string text = e_.ToString(frame)->text();
   const auto colon = text.rfind(u':');
   if (colon != std::u16string::npos) {
@@ -1410,6 +1434,7 @@ void Engine::RunTopLevel(const CodeBytes& code, std::size_t begin, std::size_t e
   f.stack_base = stack_.size();
   const RunningFunction running(running_function_, nullptr);
   const RestoreOnExit<bool> constructing(constructing_, false);
+  const RestoreOnExit<Object*> running_base(running_base_, target);
   Interpreter interpreter(*this, f);
   interpreter.Run(begin, end);
 }
@@ -1420,9 +1445,21 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
   f.code = fn->code()->data();
   f.code_size = fn->code()->size();
   f.keep = &fn->code();
-  f.base_target = fn->base_clip;
-  f.target = fn->base_clip;
-  f.this_value = self.IsObject() ? self : Value(fn->base_clip);
+  // A function whose clip has left the stage runs on `this` when that is a clip, else on
+  // its caller's clip.
+  Object* base = fn->base_clip;
+  if (base != nullptr && display_.IsRemoved(base)) {
+    Object* self_object = self.AsObjectOrNull();
+    if (self_object && self_object->IsDisplayObject() && !display_.IsRemoved(self_object)) {
+      base = self_object;
+    } else if (running_base_ != nullptr) {
+      base = running_base_;
+    }
+  }
+  f.base_target = base;
+  f.target = base;
+  f.this_value = self.IsObject() ? self : Value(base);
+  const RestoreOnExit<Object*> running_base(running_base_, base);
   f.pool = fn->pool;
   f.callee = fn;
   f.super_holder = super_holder;
@@ -1463,10 +1500,10 @@ Value Engine::RunFunction(Function* fn, const Value& self, const Args& args, Obj
       preload(Value(Activation::MakeArguments(*this, args, fn, running_function_)));
     if (flags & kPreloadSuper)
       preload(flags & kSuppressSuper ? Value() : Activation::MakeSuper(*this, this_object, super_holder));
-    if (flags & kPreloadRoot) preload(Value(display_.Root(fn->base_clip)));
+    if (flags & kPreloadRoot) preload(Value(display_.Root(base)));
     // A timeline without a parent takes no register: the next preloaded value moves up.
     if (flags & kPreloadParent) {
-      Object* parent = fn->base_clip ? display_.Parent(fn->base_clip) : nullptr;
+      Object* parent = base ? display_.Parent(base) : nullptr;
       if (parent != nullptr) preload(Value(parent));
     }
     if (flags & kPreloadGlobal) preload(Value(global_));

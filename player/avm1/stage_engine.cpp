@@ -352,6 +352,10 @@ Object* StageEngine::Root(Object* clip) {
   return Level(0);
 }
 
+bool StageEngine::IsRemoved(Object* clip) {
+  return clip && clip->IsDisplayObject() && Resolve(clip) == nullptr;
+}
+
 Object* StageEngine::Parent(Object* clip) {
   player::DisplayObject* object = Resolve(clip);
   return object && object->parent ? ScriptObject(*object->parent) : nullptr;

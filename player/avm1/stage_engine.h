@@ -40,6 +40,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost, publi
   // --- DisplayHost ---
   Object* Level(int level) override;
   Object* Root(Object* clip) override;
+  bool IsRemoved(Object* clip) override;
   Object* Parent(Object* clip) override;
   Object* Child(Object* clip, std::u16string_view name) override;
   std::u16string TargetPath(Object* clip) override;

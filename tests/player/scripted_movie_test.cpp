@@ -11,6 +11,7 @@ namespace {
 
 using test_support::ActionAssembler;
 using test_support::Op;
+using test_support::SpriteWriter;
 
 TEST(ScriptedMovie, FrameScriptsComputeAndTraceThroughTheHost) {
   // Frame 1: n = 2 * 3 + 1; trace("n=" + n); gotoAndStop(n - 4) (the third frame).
@@ -51,6 +52,27 @@ TEST(ScriptedMovie, ScriptLimitsSetTheRecursionDepthWithTheActionListAsTheFirstL
   SwfWriter writer(100, 100, 24.0, 8);
   writer.RawTag(65, {5, 0, 10, 0}).RawTag(12, script.Build()).ShowFrame();
   EXPECT_EQ(TracesOf(writer), std::vector<std::string>(4, "in f"));
+}
+
+TEST(ScriptedMovie, CodeOfARemovedClipFallsBackToTheRootAndEndsAtItsNextCall) {
+  // The clip's script sends the root to frame 2, which removes the clip; then
+  // v = "set"; trace(_root.v); nothing(); trace("not reached").
+  ActionAssembler clip_script;
+  clip_script.Trace("in clip").SetTarget("_root").GotoFrame(1).SetTarget("");
+  clip_script.SetVariable("v", "set").Push({"_root"}).Do(Op::kGetVariable).Push({"v"}).Do(Op::kGetMember);
+  clip_script.Do(Op::kTrace).Push({0, "nothing"}).Do(Op::kCallFunction).Do(Op::kPop).Trace("not reached");
+  SpriteWriter sprite;
+  sprite.RawTag(12, clip_script.Build()).ShowFrame();
+  ActionAssembler stop;
+  stop.Do(Op::kStop);
+  test_support::SwfPlace place;
+  place.depth = 1;
+  place.character = 2;
+  place.name = "c";
+  SwfWriter writer(100, 100, 24.0, 8);
+  writer.DefineSprite(2, sprite).PlaceObject2(place).RawTag(12, stop.Build()).ShowFrame();
+  writer.RemoveObject2(1).ShowFrame();
+  EXPECT_EQ(TracesOf(writer), (std::vector<std::string>{"in clip", "set"}));
 }
 
 }  // namespace
