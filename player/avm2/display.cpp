@@ -7,6 +7,7 @@
 
 #include "player/avm2/bitmap_classes.h"
 #include "player/avm2/geom.h"
+#include "player/avm2/loader_classes.h"
 #include "player/avm2/media_classes.h"
 #include "player/avm2/scenes.h"
 #include "player/avm2/text_classes.h"
@@ -30,6 +31,7 @@ void DisplayNode::Trace(Tracer& tracer) const {
   tracer.Mark(name);
   tracer.Mark(graphics);
   tracer.Mark(mask);
+  tracer.Mark(loader_info);
   for (const auto& [frame, script] : frame_scripts) TraceValue(tracer, script);
 }
 
@@ -153,7 +155,8 @@ Value AddEventListener(VM& vm, Value self, Args args) {
         SameFunction(vm, existing.function, listener.function))
       return Value();
   node->listeners.push_back(listener);
-  if (listener.type->text() == u"enterFrame") {
+  const std::u16string& type = listener.type->text();
+  if (type == u"enterFrame" || type == u"exitFrame" || type == u"frameConstructed" || type == u"render") {
     auto& list = Display(vm).enter_frame_listeners;
     if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
   }
@@ -763,6 +766,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineProtoMethod(container, u"swapChildrenAt", SwapChildrenAt, 2);
   ClassObject* sprite = vm.DefineClass(u"flash.display", u"Sprite", container);
   container->native_ctor = ContainerCtor;
+  InstallDisplaySettings(vm, display_object, interactive, container, sprite);
   ClassObject* clip = vm.DefineClass(u"flash.display", u"MovieClip", sprite);
   clip->is_sealed = false;
   vm.DefineAccessor(clip, u"currentFrame", CurrentFrame, nullptr);
@@ -785,6 +789,7 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineAccessor(stage, u"frameRate", FrameRate, SetFrameRate);
   InstallCommonClasses(vm, event, stage);
   InstallStageFocus(vm, stage);
+  InstallStageSettings(vm, stage);
   InstallSystemClasses(vm);
   ClassObject* shape = vm.DefineClass(u"flash.display", u"Shape", display_object);
   InstallGraphicsClass(vm, sprite, shape);
@@ -792,8 +797,10 @@ void InstallDisplayStubs(VM& vm) {
   vm.DefineClass(u"flash.display", u"SimpleButton", interactive);
   InstallTextClasses(vm, display_object, interactive);
   InstallBitmapClasses(vm, display_object);
+  InstallLoaderClasses(vm, dispatcher, display_object, container);
   for (const char16_t* abstract : {u"AVM1Movie"})
     vm.DefineClass(u"flash.display", abstract, display_object, Abstract);
+  InheritLateDefinitions(vm);
 }
 
 }  // namespace gleam::avm2

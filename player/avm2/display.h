@@ -52,6 +52,7 @@ class DisplayNode : public Object {
   std::shared_ptr<std::vector<std::uint64_t>> released;
   Object* graphics = nullptr;  // the Graphics object, made on first use
   DisplayNode* mask = nullptr;
+  Object* loader_info = nullptr;  // a movie's root and the Stage: the LoaderInfo of the file
   void Trace(Tracer& tracer) const override;
 };
 
@@ -81,6 +82,7 @@ class DisplayHost {
 };
 
 class BitmapHost;
+class LoadHost;
 
 // Display state the runner and the display classes share; lives in the VM.
 struct DisplayState {
@@ -96,6 +98,8 @@ struct DisplayState {
   std::map<std::uint64_t, DisplayNode*> sound_channels;  // playing channels by sound, for soundComplete
   int sound_buffer_time = 5;                             // SoundMixer.bufferTime
   BitmapHost* bitmap_host = nullptr;  // null: bitmaps are not shown or drawn
+  LoadHost* load_host = nullptr;      // null: a Loader loads nothing
+  bool render_requested = false;      // Stage.invalidate: a render event follows the frame
 };
 
 DisplayState& Display(VM& vm);
@@ -111,6 +115,12 @@ void InstallTimerClasses(VM& vm, ClassObject* dispatcher, ClassObject* event);
 void InstallCommonClasses(VM& vm, ClassObject* event, ClassObject* stage);
 void InstallSystemClasses(VM& vm);
 void InstallAppearanceProperties(VM& vm, ClassObject* display_object);
+void InstallDisplaySettings(VM& vm, ClassObject* display_object, ClassObject* interactive, ClassObject* container,
+                            ClassObject* sprite);
+void InstallStageSettings(VM& vm, ClassObject* stage);
+// Gives the native classes the methods and accessors their base classes gained after they
+// were defined.
+void InheritLateDefinitions(VM& vm);
 ClassObject* EventClass(VM& vm);
 // Dispatches an event of `type` at `target`; returns false if a listener threw.
 void DispatchSimpleEvent(VM& vm, DisplayNode* target, const std::u16string& type);

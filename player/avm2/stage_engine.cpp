@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <utility>
 #include <variant>
 
 #include "player/avm2/abc_file.h"
 #include "player/avm2/avm2_error.h"
+#include "player/avm2/loader_classes.h"
 #include "player/avm2/media_classes.h"
 #include "player/avm2/text_classes.h"
 
@@ -42,6 +44,7 @@ StageEngine::StageEngine(const player::Movie& movie, player::Stage& stage,
     : movie_(movie), stage_(stage), vm_(limits) {
   const double rate = movie.header().frame_rate;
   frame_rate_ = rate > 0 ? rate : kDefaultFrameRate;
+  movie_path_ = environment.movie_path;
   if (environment.trace) {
     vm_.set_trace_sink([trace = environment.trace](const std::string& line) { trace(line); });
   }
@@ -182,12 +185,35 @@ void StageEngine::CreateNode(player::DisplayObject& object) {
     node->name = vm_.Intern(u"root1");
     state.stage->children.push_back(node);
     state.root = node;
+    GiveRootLoaderInfo(node);
     return;
   }
   if (!object.name.empty()) node->name = vm_.Intern(Utf8ToUtf16(object.name));
   // The node joins its parent's child list when it is constructed: until then the frame that
   // placed it is not built, and scripts do not see it.
   node->parent = NodeOf(*object.parent);
+}
+
+// The root and the Stage each have a LoaderInfo of the movie's file; only the root's reports
+// the file's init and complete.
+void StageEngine::GiveRootLoaderInfo(DisplayNode* root) {
+  std::error_code error;
+  const std::filesystem::path path(movie_path_);
+  double size = static_cast<double>(movie_.header().file_length);
+  if (!movie_path_.empty())
+    if (const std::uintmax_t bytes = std::filesystem::file_size(path, error); !error)
+      size = static_cast<double>(bytes);
+  std::u16string url;
+  if (!movie_path_.empty())
+    url = u"file://" + Utf8ToUtf16(std::filesystem::absolute(path, error).lexically_normal().string());
+  const auto image = UncompressedImage(movie_);
+  LoaderInfoObject* info = NewMovieLoaderInfo(vm_, movie_, image, size, url);
+  info->content = root;
+  root->loader_info = info;
+  LoaderInfoObject* stage_info = NewMovieLoaderInfo(vm_, movie_, image, size, url);
+  stage_info->content = root;
+  stage_info->content_type.clear();
+  Display(vm_).stage->loader_info = stage_info;
 }
 
 bool StageEngine::Listed(const DisplayNode* node) {
@@ -482,12 +508,21 @@ void StageEngine::FinishFrame() {
   if (DisplayNode* root = Display(vm_).root) RunFrameScripts(root);
   stage_.RunQueuedScripts();
   Broadcast(u"exitFrame");
+  if (std::exchange(Display(vm_).render_requested, false)) Broadcast(u"render");
   frames_left_.clear();
   for (const auto& [id, node] : nodes_)
     if (const player::DisplayObject* object = stage_.Find(id); object && object->sprite && !object->removed)
       frames_left_[id] = object->sprite->current_frame;
   if (frame_played_) vm_.RunDueTimers();
   frame_played_ = false;
+  if (!root_announced_) {
+    root_announced_ = true;
+    if (DisplayNode* root = Display(vm_).root; root && root->loader_info) {
+      auto* info = static_cast<DisplayNode*>(root->loader_info);
+      DispatchSimpleEvent(vm_, info, u"init");
+      DispatchSimpleEvent(vm_, info, u"complete");
+    }
+  }
 }
 
 void StageEngine::Goto(DisplayNode* clip, int frame, bool play) {

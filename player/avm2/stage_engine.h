@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,7 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   std::uint16_t CharacterOfClass(ClassObject* klass);
   void Adopt(DisplayNode* node, player::DisplayObject& object);
   void DropReleased();
+  void GiveRootLoaderInfo(DisplayNode* root);
 
   const player::Movie& movie_;
   player::Stage& stage_;
@@ -94,6 +96,8 @@ class StageEngine final : public player::ScriptEngine, public DisplayHost {
   std::unordered_map<player::DisplayObjectId, int> frames_left_;
   double frame_rate_ = 24;
   bool frame_played_ = false;
+  bool root_announced_ = false;  // the root's LoaderInfo has sent init and complete
+  std::string movie_path_;
 };
 
 }  // namespace gleam::avm2

@@ -243,6 +243,24 @@ ClassObject* VM::FindClass(const std::u16string& qualified_name) {
   return result;
 }
 
+std::vector<std::u16string> VM::DefinitionNames() const {
+  std::vector<std::u16string> names;
+  for (const auto& unit : units_) {
+    for (const AbcScript& script : unit->file->scripts) {
+      for (const AbcTrait& trait : script.traits) {
+        const AbcMultiname& name = unit->file->multinames[trait.name];
+        const Namespace* ns = unit->namespaces[name.ns];
+        // Package namespaces are kept as plain ones.
+        if (!ns || (ns->kind != NamespaceKind::kNamespace && ns->kind != NamespaceKind::kPackage)) continue;
+        const std::u16string& package = ns->uri->text();
+        const std::u16string& local = unit->strings[name.name]->text();
+        names.push_back(package.empty() ? local : package + u"::" + local);
+      }
+    }
+  }
+  return names;
+}
+
 Object* VM::FindDefinition(const Multiname& name) {
   if (!name.name) return nullptr;
   const Namespace* const* ns = name.Namespaces();

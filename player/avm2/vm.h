@@ -98,6 +98,8 @@ class VM {
   bool running_script() const { return outside_depth_ > 0; }
   // Finds a public class by its qualified name ("flash.display.MovieClip" or "a.b::C").
   ClassObject* FindClass(const std::u16string& qualified_name);
+  // The public definitions of the loaded scripts ("a.b::C", "C"), in the order they were loaded.
+  std::vector<std::u16string> DefinitionNames() const;
   // Constructs an instance of `klass` from outside; errors are printed and give null.
   Object* ConstructFromOutside(ClassObject* klass, Args args);
 
