@@ -57,6 +57,8 @@ CaseResult RunCase(const fs::path& dir, int frames) {
   }
   player::ScriptEnvironment environment;
   environment.clock_start_ms = kClockStartMs;
+  // As the command line plays it: from its file, which LoaderInfo describes.
+  environment.movie_path = (dir / "test.swf").string();
   environment.trace = [&](std::string_view line) {
     result.output.append(line);
     result.output.push_back('\n');
