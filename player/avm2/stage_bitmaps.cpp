@@ -21,12 +21,12 @@ std::shared_ptr<player::BitmapData> StageBitmaps::Pixels(std::uint16_t character
 
 std::shared_ptr<player::BitmapData> StageBitmaps::BitmapOfClass(ClassObject* klass) {
   for (ClassObject* c = klass; c; c = c->super_class) {
-    for (const auto& [character, class_name] : symbol_classes_) {
-      const player::Character* found = movie_.Find(character);
+    for (const auto& symbol : symbol_classes_) {
+      const player::Character* found = movie_.Find(symbol.first);
       if (!found || !std::holds_alternative<player::BitmapCharacter>(*found)) continue;
       ClassObject* bound = nullptr;
-      vm_.RunFromOutside([&] { bound = vm_.FindClass(class_name); });
-      if (bound == c) return Pixels(character);
+      vm_.RunFromOutside([&] { bound = vm_.FindClass(symbol.second); });
+      if (bound == c) return Pixels(symbol.first);
     }
   }
   return nullptr;
