@@ -533,12 +533,14 @@ void StageEngine::Goto(DisplayNode* clip, int frame, bool play) {
   DispatchRemovals(false);
   stage_.RunQueuedScripts();
   ConstructWaiting();
-  // A go-to from a script builds the frame and then runs a frame's remaining steps at once:
-  // frameConstructed, the frame scripts that wait, and exitFrame.
-  Broadcast(u"frameConstructed");
+  // A go-to from a script builds the frame and then runs the frame scripts that wait. From
+  // SWF 10 it runs a frame's remaining steps at once: frameConstructed, those scripts and
+  // exitFrame.
+  const bool finishes_frame = movie_.header().version >= 10;
+  if (finishes_frame) Broadcast(u"frameConstructed");
   RunFrameScript(clip);
   if (DisplayNode* root = Display(vm_).root) RunFrameScripts(root);
-  Broadcast(u"exitFrame");
+  if (finishes_frame) Broadcast(u"exitFrame");
 }
 
 void StageEngine::SetPlaying(DisplayNode* clip, bool playing) {

@@ -167,6 +167,77 @@ TEST(StageEngine, FrameEventsFollowTheTimeline) {
   EXPECT_EQ(played.output, "removed 3 2 1\nenterFrame 2 3 0\n");
 }
 
+// class Doc extends MovieClip {
+//   function Doc() { addFrameScript(0, frame1, 1, frame2); listen to frameConstructed and exitFrame }
+//   function frame1() { trace("frame 1"); nextFrame() }
+//   function frame2() { trace("frame 2"); stop() }
+//   function show(e) { trace(e.type) }
+// }
+std::unique_ptr<player::Movie> GotoFromFrameScriptMovie(int version) {
+  AbcAssembler abc;
+  const std::uint32_t doc = abc.PublicName("Doc");
+  const std::uint32_t clip = abc.QName(abc.PackageNamespace("flash.display"), "MovieClip");
+  CodeWriter ctor(abc);
+  ctor.Op(kGetLocal0).OpU30(kConstructSuper, 0);
+  ctor.Op(kGetLocal0)
+      .PushInt(0)
+      .Op(kGetLocal0)
+      .GetProperty("frame1")
+      .PushInt(1)
+      .Op(kGetLocal0)
+      .GetProperty("frame2");
+  ctor.OpU30U30(kCallPropVoid, abc.PublicName("addFrameScript"), 4);
+  for (const char* type : {"frameConstructed", "exitFrame"})
+    ctor.Op(kGetLocal0)
+        .PushString(type)
+        .Op(kGetLocal0)
+        .GetProperty("show")
+        .OpU30U30(kCallPropVoid, abc.PublicName("addEventListener"), 2);
+  CodeWriter frame1(abc);
+  frame1.PushString("frame 1").Trace().Op(kGetLocal0).OpU30U30(kCallPropVoid, abc.PublicName("nextFrame"), 0);
+  CodeWriter frame2(abc);
+  frame2.PushString("frame 2").Trace().Op(kGetLocal0).OpU30U30(kCallPropVoid, abc.PublicName("stop"), 0);
+  CodeWriter show(abc);
+  show.Op(kGetLocal1).GetProperty("type").Trace();
+  const std::uint32_t show_method = abc.Method(1);
+  AbcAssembler::Body body;
+  body.local_count = 2;
+  body.code = {kGetLocal0, kPushScope};
+  const std::vector<std::uint8_t> code = show.Take();
+  body.code.insert(body.code.end(), code.begin(), code.end());
+  body.code.push_back(kReturnVoid);
+  abc.SetBody(show_method, body);
+  CodeWriter empty(abc);
+  const std::uint32_t klass = abc.Class(doc, clip, ScopedMethod(abc, ctor), ScopedMethod(abc, empty),
+                                        {{abc.PublicName("frame1"), 1, 0, 0, ScopedMethod(abc, frame1)},
+                                         {abc.PublicName("frame2"), 1, 0, 0, ScopedMethod(abc, frame2)},
+                                         {abc.PublicName("show"), 1, 0, 0, show_method}},
+                                        {}, 0);
+  CodeWriter script(abc);
+  script.Op(kGetScopeObject).U8(0).OpU30(kGetLex, clip).OpU30(kNewClass, klass).OpU30(kInitProperty, doc);
+  abc.Script(ScopedMethod(abc, script), {{doc, 4, 1, 0, klass}});
+  test_support::SwfWriter swf(100, 100, 24.0, version);
+  swf.RawTag(69, test_support::ActionScript3Attributes());
+  swf.RawTag(82, test_support::DoAbcBody(abc.Bytes()));
+  swf.RawTag(76, test_support::SymbolClassBody({{0, "Doc"}}));
+  swf.ShowFrame().ShowFrame();
+  return player::Movie::Parse(swf.Build());
+}
+
+TEST(StageEngine, GoToFromAFrameScriptFinishesTheFrameFromVersion10) {
+  const struct {
+    int version;
+    const char* output;
+  } cases[] = {
+      {9, "frameConstructed\nframe 1\nframe 2\nexitFrame\n"},
+      {10, "frameConstructed\nframe 1\nframeConstructed\nframe 2\nexitFrame\nexitFrame\n"},
+  };
+  for (const auto& c : cases) {
+    PlayedMovie played(GotoFromFrameScriptMovie(c.version));
+    EXPECT_EQ(played.output, c.output) << "SWF " << c.version;
+  }
+}
+
 TEST(StageEngine, CollectsWhatNothingReaches) {
   PlayedMovie played(DocumentMovie());
   VM& vm = played.engine->vm();
